@@ -3,11 +3,11 @@
 // demo) and for a synthetic loop of mixed instructions in RAM with rendering off.
 // Usage: cpu_bench [IMAGE] [FRAMES].
 #include "boards/board.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu.h"
 #include "core/trace.h"
 #include <chrono>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Present calls per second of the English layer: every call scans the whole tile world once
 // per window finder, so this is the cost the window loop pays per shown frame. Usage:
 // english_bench [CALLS]. Runs in a temporary folder so the catalogue logs land there.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "game/compose.h"
 #include "runtime/run_loop.h"
 #include <chrono>

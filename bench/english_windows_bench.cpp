@@ -1,9 +1,9 @@
 // Cost of the English layer's window finders per presented frame: the item windows with their
 // labels and command panels, the submenus with their second (occluded) search, and the popups.
 // Usage: english_windows_bench [CALLS].
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "game/items.h"
 #include "game/submenus.h"
 #include "runtime/run_loop.h"

@@ -5,7 +5,7 @@
 // work on a shared machine only ever slows a run down.
 // Inside callgrind (--mode native|interp --inside) only the frame loop is instrumented.
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
 #include "runtime/run_loop.h"
 #include <chrono>

@@ -3,11 +3,11 @@
 // The default image is the bundled demo (scrolling background and a sprite, rendering on).
 // With "fast" only the fast-path run is made, for profilers (valgrind --tool=callgrind).
 #include "boards/board.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

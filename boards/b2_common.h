@@ -4,7 +4,7 @@
 #pragma once
 #include "boards/boards2_regs.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <cstdio>
 
 inline Mmc5Regs &b2_mmc5() { return hw_cart.regs.mmc5; }

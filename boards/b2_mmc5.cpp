@@ -4,7 +4,7 @@
 // (nametables through mmc5_nt_read, patterns through mmc5_chr_read). Sound: b2_mmc5_audio.cpp.
 #include "boards/b2_common.h"
 #include "boards/boards2.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include <cstdlib>
 
 void mmc5_audio_write(u16 address, u8 value);

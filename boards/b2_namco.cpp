@@ -3,7 +3,7 @@
 // sound (eight channels time-multiplexed from 128 bytes of internal RAM, the first part of
 // the board extra RAM).
 #include "boards/b2_common.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include <cmath>
 
 static bool is163() { return hw_cart.board == 19; }

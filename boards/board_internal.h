@@ -2,7 +2,7 @@
 // Bank numbers wrap to the rounded PRG/CHR buffer (pages are powers of two).
 #pragma once
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 
 #define CART hw_cart
 #define REGS hw_cart.regs

@@ -1,7 +1,7 @@
 // MMC3 (4), TxSROM (118), TQROM (119) and the Namco 108 family that shares its register pair
 // (206, 76, 88, 95, 154), with the MMC3 scanline counter clocked by filtered PPU A12 rises.
 #include "boards/board_internal.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-# pelquin_subsystem(NAME): static library pelquin_NAME from NAME/*.cpp.
+# pelquin_subsystem(NAME): static library pelquin_NAME from NAME/**/*.cpp.
 function(pelquin_subsystem name)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   add_library(pelquin_${name} STATIC ${srcs})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${name}/extra.cmake)
     include(${CMAKE_SOURCE_DIR}/${name}/extra.cmake)

@@ -9,10 +9,10 @@
 // Picture step: NTSC (t + align) mod 4 = 0 dot, = 2 half-dot; PAL (t + phase) mod 5 likewise.
 #pragma once
 #include "boards/board.h"
-#include "core/apu.h"
-#include "core/cart.h"
-#include "core/cpu.h"
-#include "core/ppu.h"
+#include "core/apu/apu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu.h"
 #include "core/trace.h"
 
 #if defined(__GNUC__)

@@ -5,10 +5,10 @@
 #include "core/machine.h"
 #include "core/machine_ext.h"
 #include "boards/board.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 #include <cstring>
 
 int cyc_ram_init = CYC_RAM_PATTERN;

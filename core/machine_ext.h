@@ -1,7 +1,7 @@
 // Names the machine interface uses from the other console modules: trace, event ring,
 // palette, audio output and the Disk System.
 #pragma once
-#include "core/palette.h"
+#include "core/ppu/palette.h"
 #include "core/ring.h"
 #include "core/trace.h"
 #include "core/types.h"

@@ -3,10 +3,10 @@
 #include "core/machine.h"
 #include "core/machine_ext.h"
 #include "boards/board.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 
 static_assert(sizeof(((MachineState *)nullptr)->ram) == 2048);
 static_assert(sizeof(((PpuState *)nullptr)->oam) == 256);

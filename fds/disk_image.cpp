@@ -3,7 +3,7 @@
 #include "fds/disk_image.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

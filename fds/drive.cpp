@@ -3,7 +3,7 @@
 // is ready ($4031) or wanted ($4024).
 #include "fds/drive.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/ring.h"
 #include "fds/disk_image.h"
 #include "fds/sound.h"

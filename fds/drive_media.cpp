@@ -1,7 +1,7 @@
 // The host's view of the disk media: queries, replacing a side's stream (disk saves), the
 // user's and the high-level layer's eject and insert, and the drive's hash and dump.
 #include "fds/drive.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/crc.h"
 #include "core/ring.h"
 #include "core/trace.h"

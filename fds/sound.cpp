@@ -3,7 +3,7 @@
 // table of 3-bit steps. "mesen2" and "hardware" halt the wave without forcing sample 0 and
 // hold the output while the table is writable.
 #include "fds/sound.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/ring.h"
 #include "fds/fds_entry.h"
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "frontend/window_deps.h"
 #include "frontend/window_internal.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "host/deps.h"
 #include "host/host.h"
 #include "host/input_script.h"

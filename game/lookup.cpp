@@ -9,7 +9,7 @@
 // (appended, one line per key and reason) and the probe log "./text_lookup_probe.log".
 #include "game/lookup.h"
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 #include "runtime/run_loop.h"
 #include "services/mod_api.h"

@@ -1,9 +1,9 @@
 // The interfaces of the other subsystems that the host calls, gathered in one place.
 #pragma once
 #include "boards/boards2.h"      // Datach barcode
-#include "core/cart.h"           // image parser, save regions, PRG digest
+#include "core/cart/cart.h"           // image parser, save regions, PRG digest
 #include "core/machine.h"        // power-on, memory views, settings, picture, hashes, dumps
-#include "core/palette.h"
+#include "core/ppu/palette.h"
 #include "core/ring.h"
 #include "core/trace.h"
 #include "core/types.h"

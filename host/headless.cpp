@@ -2,7 +2,7 @@
 // the outputs asked for. An output that cannot be written ends the run with 2; nothing is
 // dropped silently.
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "fds/disk_save.h"
 #include "fds/drive.h"
 #include "fds/hle_host.h"

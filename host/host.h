@@ -1,6 +1,6 @@
 // The host: process entry, the run's shared record, and the headless loop.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/types.h"
 #include "host/options.h"
 

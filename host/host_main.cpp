@@ -5,7 +5,7 @@
 #include "host/host_disk.h"
 #include "fds/disk_save.h"
 #include "frontend/window.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "host/deps.h"
 #include "host/diagnostics.h"
 #include "host/identity.h"

@@ -1,7 +1,7 @@
 // The identity check of a build that carries native code: the cartridge metadata key and
 // digest, and the header variants under which an image still counts as the game's own.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/types.h"
 
 constexpr int HOST_IDENTITY_KEY_BYTES = 60;

@@ -5,8 +5,8 @@
 #include "host/disk_events.h"
 #include <vector>
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 #include "host/deps.h"
 #include "host/png.h"
 #include "platform/platform.h"

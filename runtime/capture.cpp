@@ -3,7 +3,7 @@
 // that ran, and stores into guarded bytes that matched no view. Merged with the file of
 // earlier runs (only lines that check out) and rewritten through a temporary file.
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 #include "core/ring.h"
 #include <unistd.h>

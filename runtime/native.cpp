@@ -5,7 +5,7 @@
 #include "runtime/native.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include <cstdio>
 #include "runtime/run_loop.h"
 #include "services/hooks.h"

@@ -1,5 +1,5 @@
 // Out-of-line copies of the shared CPU cycle helpers for generated code (see native_gen.h).
-// Each is built from the inline cycle functions of core/cpu_cycles.h alone, so a chunk performs
+// Each is built from the inline cycle functions of core/cpu/cpu_cycles.h alone, so a chunk performs
 // exactly the interpreter's cycles; the fused ones only save the calls between cycles.
 #include "runtime/native_gen.h"
 

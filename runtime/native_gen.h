@@ -3,8 +3,8 @@
 // the arithmetic the chunks inline.
 #pragma once
 #include "core/bus.h"
-#include "core/cpu.h"
-#include "core/cpu_cycles.h"
+#include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles.h"
 #include "runtime/native.h"
 #include "runtime/ramview.h"
 

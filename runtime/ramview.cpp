@@ -5,8 +5,8 @@
 #include "runtime/run_loop.h"
 #include "services/hooks.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
 #include "core/ring.h"
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/palette.h"
-#include "core/ppu_pipe.h"
+#include "core/ppu/palette.h"
+#include "core/ppu/ppu_pipe.h"
 #include "services/mod_sections.h"
 #include "services/render.h"
 

@@ -1,7 +1,7 @@
 // Hook sites and function-entry plugins. A site fires only while its code still carries the
 // expected signature, so a plugin never runs over code that changed under it.
 #include "services/hooks.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/crc.h"
 #include "core/machine.h"
 #include "core/ring.h"

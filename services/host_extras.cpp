@@ -4,7 +4,7 @@
 // job only.
 #include "services/host_extras.h"
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/machine_ext.h"
 #include "services/mod_api.h"
 #include "services/render.h"

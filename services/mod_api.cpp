@@ -2,9 +2,9 @@
 #include "services/mod_api.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "runtime/native.h"
 #include "services/mod_internal.h"
 #include <cstring>

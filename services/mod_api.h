@@ -2,7 +2,7 @@
 // Memory access without bus side effects, PRG/CHR replacement, ROM read overrides, CPU
 // registers, the return hook and the RAM read policy; isolated calls into game routines.
 #pragma once
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/types.h"
 
 struct CycModRegs {

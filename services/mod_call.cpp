@@ -3,7 +3,7 @@
 // back. A committed call keeps only RAM and A/X/Y/flags, and only when no device register
 // was written.
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
 #include "core/ring.h"
 #include "core/trace.h"

@@ -4,9 +4,9 @@
 #include "services/render.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine_ext.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 
 static const FrameLine &line_rec(int line) {
     if (line < 0) line = 0;

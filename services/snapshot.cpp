@@ -2,12 +2,12 @@
 // frame outputs and no trace position. Sizes of the variable parts are taken at creation.
 #include "services/snapshot.h"
 #include "boards/boards2.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "fds/fds_state.h"
 #include "runtime/ramview.h"
 #include <cstdlib>

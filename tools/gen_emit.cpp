@@ -34,7 +34,7 @@ bool is_hook(const GenOptions &opt, u32 addr) {
     return std::find(opt.hook_sites.begin(), opt.hook_sites.end(), (u16)addr) != opt.hook_sites.end();
 }
 
-// Names of the cycle helpers (runtime/native_gen.h, out-of-line copies of core/cpu_cycles.h)
+// Names of the cycle helpers (runtime/native_gen.h, out-of-line copies of core/cpu/cpu_cycles.h)
 // by poll kind and done flag.
 // poll: 0 none, 1 the interrupt poll, 2 the second poll of a taken branch across a page.
 const char *cycle_suffix(int poll, int done) {

@@ -4,7 +4,7 @@
 //
 //   pelquin_gen --rom FILE --out DIR [--slots 1F:7,...|power-on] [--name N] [--display T]
 //               [--seed MISSLOG]... [--capture CAPLOG] [--hook ADDR]... [--console N]
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "host/identity.h"
 #include "runtime/native_ident.h"
 #include "tools/gen.h"

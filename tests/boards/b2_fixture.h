@@ -4,7 +4,7 @@
 #include "boards/board.h"
 #include "boards/boards2.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -2,10 +2,10 @@
 // screen, run on the harness console and compared with its golden screenshot, which was
 // checked by eye once (palette and bank per tile from ExRAM, ExRAM tiles in the 8 left columns).
 // PELQUIN_UPDATE_GOLDEN=1 rewrites the golden file.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "boards/board.h"
-#include "core/palette.h"
-#include "core/ppu.h"
+#include "core/ppu/palette.h"
+#include "core/ppu/ppu.h"
 #include "host/png.h"
 #include "tests/testrom/testrom_machine.h"
 #include <cstdio>

@@ -2,7 +2,7 @@
 // status registers, ExRAM modes, fill mode, extended attributes, the split, the multiplier,
 // PCM and the 8x16 CHR sets.
 #include "b2_fixture.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,7 +4,7 @@
 #include "board_test_image.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -336,7 +336,7 @@ TEST(BoardInterface, WramPresentImpliesSizeOnEveryRow) {
 
 // TQROM's CHR RAM sits behind its CHR ROM: a PPU write through a RAM slot lands there and
 // leaves the ROM alone (a wrap at the CHR ROM size would overwrite ROM page 0).
-#include "core/ppu_internal.h"
+#include "core/ppu/ppu_internal.h"
 TEST(BoardChrRam, TqromWritesReachItsRam) {
     board_test_load({119, 128, 40});
     board_test_write(0x8000, 2);

@@ -4,7 +4,7 @@
 #include "board_test_image.h"
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "board_test_image.h"
 #include "boards/board.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>

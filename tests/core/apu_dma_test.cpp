@@ -1,7 +1,7 @@
 // The DMA units through the bus cycle: cycles stolen by sprite DMA by parity, sample fetches
 // (halt, alignment, get), the two overlapping, and what a fetch does to the sample state.
 #include "apu_rig.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu_internal.h"
 #include <gtest/gtest.h>
 #include <vector>
 

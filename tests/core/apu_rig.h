@@ -2,9 +2,9 @@
 // mapped at $8000 (a counting pattern, so sample fetches are recognisable), the audio unit
 // powered on the way the machine does it, and CPU cycles run through the real bus cycle.
 #pragma once
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Audio output: sample count per frame time, the enable rules, a square wave from a pulse, the
 // DMC step through the console filters, and the ring's overflow rule.
 #include "apu_rig.h"
-#include "core/audio.h"
+#include "core/apu/audio.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>

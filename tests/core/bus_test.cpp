@@ -1,10 +1,10 @@
 // Master clock and bus decoder: dots per CPU cycle at every alignment, DMA stealing, open bus
 // of $4000-$401F and of PRG slots, the code-watch hook, isolated mode, ROM reads of native code.
 #include "cpu_fixture.h"
-#include "core/apu.h"
-#include "core/cart.h"
-#include "core/cpu_cycles.h"
-#include "core/ppu.h"
+#include "core/apu/apu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu_cycles.h"
+#include "core/ppu/ppu.h"
 #include <gtest/gtest.h>
 
 using namespace cpu_test;

@@ -1,4 +1,4 @@
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/crc.h"
 #include <gtest/gtest.h>
 

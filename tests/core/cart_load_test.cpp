@@ -2,9 +2,9 @@
 // rules; then the refusal guarantee and the known-dumps passes with a table of our own and
 // with the real one when the build carries it.
 #include "../boards/board_test_image.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/crc.h"
-#include "core/known_dumps.h"
+#include "core/cart/known_dumps.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "../boards/board_test_image.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include <gtest/gtest.h>
 #include <vector>
 

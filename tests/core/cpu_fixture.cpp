@@ -1,8 +1,8 @@
 #include "cpu_fixture.h"
 #include "boards/board.h"
-#include "core/apu.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/apu/apu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 #include "core/ring.h"
 #include <cstdlib>
 #include <cstring>

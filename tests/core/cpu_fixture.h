@@ -3,7 +3,7 @@
 // value, done) taken from the trace's per-cycle hook.
 #pragma once
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/trace.h"
 #include <initializer_list>
 #include <vector>

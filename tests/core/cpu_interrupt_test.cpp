@@ -1,7 +1,7 @@
 // Power-on, BRK / IRQ / NMI sequences, NMI hijacking, interrupt latency of CLI, SEI and PLP,
 // branch polling, and the jam.
 #include "cpu_fixture.h"
-#include "core/cpu_cycles.h"
+#include "core/cpu/cpu_cycles.h"
 #include <gtest/gtest.h>
 
 using namespace cpu_test;

@@ -1,5 +1,5 @@
 // Palette synthesis: fixed points of the signal model and a golden hash of all 512 entries.
-#include "core/palette.h"
+#include "core/ppu/palette.h"
 #include <gtest/gtest.h>
 
 static int luma(u32 c) { return 77 * ((c >> 16) & 255) + 150 * ((c >> 8) & 255) + 29 * (c & 255); }

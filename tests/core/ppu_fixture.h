@@ -3,8 +3,8 @@
 // half-dot when 2) around register accesses made at tick 0, as the CPU bus cycle does.
 #pragma once
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 #include <gtest/gtest.h>
 
 namespace ppu_test {

@@ -1,6 +1,6 @@
 // Rendering pipeline: backdrop, sprite-0 hit, sprite evaluation with its overflow quirk, OAM
 // port during rendering, 8x16 pattern addresses, and the fast paths' equivalence.
-#include "core/ppu_pipe.h"
+#include "core/ppu/ppu_pipe.h"
 #include "ppu_fixture.h"
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 // frame's state hash, memory hash and trace hash must agree. One case per image and alignment,
 // so the runs spread over the test runner's jobs.
 #include "boards/board.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu.h"
 #include "core/trace.h"
 #include "services/render.h"
 #include "tests/file_bytes.h"

@@ -1,5 +1,5 @@
 // The field table, state dump and power-on state of the picture processor.
-#include "core/ppu_internal.h"
+#include "core/ppu/ppu_internal.h"
 #include "ppu_fixture.h"
 #include <cstring>
 #include <string>

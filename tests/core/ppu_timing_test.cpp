@@ -1,5 +1,5 @@
 // Frame timing, vertical blank and register delays of the picture processor.
-#include "core/ppu_internal.h"
+#include "core/ppu/ppu_internal.h"
 #include "ppu_fixture.h"
 
 using namespace ppu_test;

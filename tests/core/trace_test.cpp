@@ -1,6 +1,6 @@
 // CPU trace: text lines and the hash of instructions and cycles.
 #include "cpu_fixture.h"
-#include "core/cpu_cycles.h"
+#include "core/cpu/cpu_cycles.h"
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>

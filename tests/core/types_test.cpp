@@ -1,5 +1,5 @@
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include <gtest/gtest.h>
 
 TEST(Records, StoredLayoutsKeepTheirSizes) {

@@ -1,4 +1,4 @@
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "fds/disk_image.h"
 #include "fds_test_images.h"
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The drive and RAM adapter driven register by register, without a BIOS: a zero-filled 8 KB
 // stands in for it and the tests play the BIOS's part.
 #include "boards/board.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/ring.h"
 #include "fds/disk_image.h"
 #include "fds/drive.h"

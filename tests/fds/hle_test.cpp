@@ -1,7 +1,7 @@
 // The high-level disk layer driven directly: the BIOS's part (the anchor fetch, the wanted ID
 // in RAM, the $4032 polls) is played by the tests.
 #include "core/bus.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/ring.h"
 #include "fds/disk_image.h"
 #include "fds/drive.h"

@@ -1,6 +1,6 @@
 // Mesen IPS saves: writing a patch of the disk against the loaded image, rebuilding the image
 // from the side streams, and importing a patch at open.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "fds/disk_image.h"
 #include "fds/disk_save.h"
 #include "fds/drive.h"

@@ -1,6 +1,6 @@
 // The disk sound unit through its registers, without a BIOS.
 #include "boards/board.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "fds/disk_image.h"
 #include "fds/drive.h"
 #include "fds/sound.h"

@@ -1,5 +1,5 @@
 #include "game/attach.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "game/compose.h"
 #include "game/lookup.h"
 #include "game/text_trace.h"

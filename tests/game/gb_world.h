@@ -3,10 +3,10 @@
 // per-line records, pattern bytes, palette, OAM, CPU RAM and the finished frame that the
 // renderer's queries read.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
-#include "core/palette.h"
-#include "core/ppu.h"
+#include "core/ppu/palette.h"
+#include "core/ppu/ppu.h"
 #include "services/render.h"
 #include "tests/runtime/test_machine.h"
 #include <cstdio>

@@ -7,9 +7,9 @@
 // Y from RAM $40/$41, a JSR that returns to $D3D3 (STX $1A; STY $1B; JSR $DE64), then X, Y from
 // $42/$43 and a JSR that returns to $D3E5 (STX $1A; STY $1B; JSR $DE84), and again.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "runtime/run_loop.h"
 #include "services/mod_api.h"
 #include "tests/runtime/test_machine.h"

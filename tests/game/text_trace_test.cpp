@@ -1,5 +1,5 @@
 #include "game/text_trace.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "tests/game/lookup_fixture.h"
 #include <regex>
 

@@ -1,5 +1,5 @@
 #include "game/title_menu.h"
-#include "core/palette.h"
+#include "core/ppu/palette.h"
 #include "game/band.h"
 #include "game/compose.h"
 #include "game/font.h"

@@ -1,6 +1,6 @@
 // Battery saves through the programs: exact sizes, nothing written by a refused run, both
 // regions attempted when one fails.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "host/host.h"
 #include "host/saves.h"
 #include "run_program.h"

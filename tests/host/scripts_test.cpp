@@ -1,5 +1,5 @@
 // Input and Zapper scripts, and the miss log's merge of its three line forms.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "host/deps.h"
 #include "host/disk_events.h"
 #include "host/input_script.h"

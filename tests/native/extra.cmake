@@ -15,7 +15,7 @@ function(pelquin_native_test name rom frames floor)
 endfunction()
 
 # The CPU, its cycle helpers and the run loop are what native code runs on.
-if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/run_loop.h)
+if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/run_loop.h)
   pelquin_assemble(fx_nrom native_nrom_ops.nes ${NATIVE_FX}/nrom_ops.s ${NATIVE_FX}/nrom.cfg)
   pelquin_native_test(nrom_ops ${fx_nrom} 60 90 --slots power-on)
   pelquin_assemble(fx_x1005 native_x1005_ops.nes ${NATIVE_FX}/x1005_ops.s ${NATIVE_FX}/x1005.cfg)
@@ -34,7 +34,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DIR}/r
 endif()
 
 # RAM views and the capture log with tables of the tests' own.
-if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/run_loop.h)
+if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/run_loop.h)
   add_executable(test_native_views ${NATIVE_TESTS}/ramview_test.cpp ${NATIVE_TESTS}/capture_test.cpp
     ${NATIVE_TESTS}/native_fallback_test.cpp)
   target_link_libraries(test_native_views PRIVATE pelquin_libs GTest::gtest GTest::gtest_main)

@@ -2,8 +2,8 @@
 // not make the run loop spin: the instruction runs on the interpreter, reported once.
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 #include "runtime/native.h"
 #include "runtime/run_loop.h"

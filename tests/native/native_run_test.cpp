@@ -1,8 +1,8 @@
 // A program carrying native code generated from one fixture image (NATIVE_ROM): native runs
 // must be indistinguishable from interpreted ones, frame by frame and cycle by cycle.
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
 #include "core/trace.h"
 #include "runtime/native.h"
 #include "runtime/ramview.h"

@@ -2,7 +2,7 @@
 // store into a guarded byte and revalidation when the bytes return, unusable ranges, the
 // view run and the list.
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "runtime/ramview.h"
 #include <cstdio>
 #include <cstring>

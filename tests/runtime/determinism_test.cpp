@@ -3,9 +3,9 @@
 // repeats the same hashes. A fixture of our own always runs; public test images join it when
 // the test-ROM folder is present.
 #include "runtime/run_loop.h"
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/machine_ext.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "core/trace.h"
 #include "tests/runtime/test_machine.h"
 #include <gtest/gtest.h>

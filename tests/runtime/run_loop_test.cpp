@@ -1,6 +1,6 @@
 #include "runtime/run_loop.h"
 #include "core/machine_ext.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "runtime/native.h"
 #include "tests/runtime/test_machine.h"
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the picture processor's v and fine x (and the register writes that set it).
 #pragma once
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/cpu.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
 #include "core/machine.h"
 #include "runtime/run_loop.h"
 #include <cstring>

@@ -1,7 +1,7 @@
 // The background capture layer against pictures the picture processor really drew: a sprite
 // over a tiled background must vanish from the captured layer and nothing else may differ.
-#include "core/palette.h"
-#include "core/ppu.h"
+#include "core/ppu/palette.h"
+#include "core/ppu/ppu.h"
 #include "services/mod_sections.h"
 #include "services/render.h"
 #include "tests/runtime/test_machine.h"

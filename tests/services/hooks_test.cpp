@@ -1,4 +1,4 @@
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "core/crc.h"
 #include "core/ring.h"
 #include "services/hooks.h"

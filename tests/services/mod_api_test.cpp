@@ -1,6 +1,6 @@
 #include "../fds/fds_test_images.h"
 #include "core/bus.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "fds/disk_image.h"
 #include "services/mod_api.h"
 #include "services_fixture.h"

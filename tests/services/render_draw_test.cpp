@@ -1,7 +1,7 @@
 #include "services/render.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine_ext.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "tests/runtime/test_machine.h"
 #include <gtest/gtest.h>
 #include <vector>

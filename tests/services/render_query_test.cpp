@@ -1,8 +1,8 @@
 #include "services/render.h"
 #include "boards/board.h"
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine_ext.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "tests/runtime/test_machine.h"
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a scroll and the control and mask registers in vertical blank, and every line of the next
 // frame must report that scroll advanced by the line number.
 #include "services/render.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "runtime/run_loop.h"
 #include "tests/runtime/test_machine.h"
 #include <gtest/gtest.h>

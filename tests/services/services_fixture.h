@@ -1,7 +1,7 @@
 // A small NROM cartridge built in memory for the services tests: the reset code counts in
 // RAM, writes the picture processor, keeps a CHR-RAM byte moving and loops; NMI is on.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/machine.h"
 #include "runtime/run_loop.h"
 #include <cstring>

@@ -1,6 +1,6 @@
 // The generator: its opcode table against the CPU's, what it takes for code, and the exits it
 // puts into chunks (bank-switching stores, hook sites, RAM-view stores).
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 #include "tools/gen.h"
 #include "tools/gen_ops.h"
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // branch's operand read); *_done closes with done without polling.
 #pragma once
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu/cpu.h"
 
 // The interrupt poll: an NMI edge or IRQ level produced in the ticks before the access is seen.
 PQ_INLINE void cpu_poll() {

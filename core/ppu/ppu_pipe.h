@@ -3,7 +3,7 @@
 // half-dot shift and commit, secondary-OAM clearing, sprite evaluation and fetches, the pixel
 // multiplexer and the four-dot colour delay line.
 #pragma once
-#include "core/ppu_internal.h"
+#include "core/ppu/ppu_internal.h"
 
 // ---- background ------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // pointer cycles (dummy reads included), leaves cpu.pc at the next instruction and returns
 // the effective address; the caller performs the data access.
 #pragma once
-#include "core/cpu_cycles.h"
+#include "core/cpu/cpu_cycles.h"
 
 enum AddrMode { AM_ZP, AM_ZPX, AM_ZPY, AM_ABS, AM_ABX, AM_ABY, AM_IZX, AM_IZY };
 

@@ -1,7 +1,7 @@
 // The instruction interpreter: one NMOS 6502 instruction (or interrupt sequence) per call,
 // bus cycle by bus cycle. All 256 opcodes, unofficial ones included; no decimal mode. The
 // switch compiles to one jump table; every case inlines its cycles.
-#include "core/interp_modes.h"
+#include "core/cpu/interp_modes.h"
 
 static constexpr u8 op_length(int op) {
     int n = op & 0xF, r = op >> 4;

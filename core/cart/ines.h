@@ -1,7 +1,7 @@
 // iNES / NES 2.0 header parsing with the known-dumps corrections, shared by the loader and
 // the host's metadata digest.
 #pragma once
-#include "core/cart.h"
+#include "core/cart/cart.h"
 
 // Parses and corrects the header. On failure returns false and points *why at a one-line
 // English reason.

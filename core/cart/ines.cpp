@@ -1,9 +1,9 @@
 // Header parsing follows the iNES and NES 2.0 layouts; RAM defaults for plain iNES headers
 // stand in for what the boards carry, and the known-dumps passes then correct headers whose
 // mapper, mirroring or RAM sizes are wrong in circulating dumps.
-#include "core/ines.h"
+#include "core/cart/ines.h"
 #include "core/crc.h"
-#include "core/known_dumps.h"
+#include "core/cart/known_dumps.h"
 #include <cstring>
 
 namespace {

@@ -1,7 +1,7 @@
 // The two controller ports: $4016 strobe, the 8-bit shift registers and their read clock.
 // The bus adds the open-bus bits and the Zapper's lines.
-#include "core/apu.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
 
 void hw_set_controller(int port, u8 buttons) {
     apu.buttons[port & 1] = buttons;

@@ -3,8 +3,8 @@
 // every check and allocation has succeeded.
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ines.h"
+#include "core/cart/cart.h"
+#include "core/cart/ines.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -4,9 +4,9 @@
 // flight) run the fixed fetch/evaluate/pixel sequence without the general path's checks; the
 // CPU tail runs a whole CPU cycle's dots in one call. Each must leave exactly the state the
 // general path would.
-#include "core/apu.h"
-#include "core/cpu.h"
-#include "core/ppu_pipe.h"
+#include "core/apu/apu.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu_pipe.h"
 #include <utility>
 
 u8 ppu_fast_paths = 1;

@@ -5,8 +5,8 @@
 //
 // Only the length counters, frame counter, DMC, DMA and ports run while audio output is off:
 // the status register and the IRQs depend on them, the waveforms do not.
-#include "core/apu.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
 #include "boards/board.h"
 #include "core/bus.h"
 

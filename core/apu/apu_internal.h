@@ -1,6 +1,6 @@
 // Shared between the audio unit's own files only.
 #pragma once
-#include "core/apu.h"
+#include "core/apu/apu.h"
 
 constexpr u8 APU_NO_RESET = 255;
 

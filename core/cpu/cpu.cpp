@@ -1,8 +1,8 @@
 // The CPU record and its non-instruction sequences: power-on, the seven-cycle interrupt
 // sequence shared by BRK, IRQ, NMI and reset (with NMI hijacking), the jam, the NMI edge
 // detector. Every step is an ordinary bus cycle.
-#include "core/cpu.h"
-#include "core/cpu_cycles.h"
+#include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles.h"
 #include <cstring>
 
 CpuState cpu;

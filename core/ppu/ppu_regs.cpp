@@ -2,7 +2,7 @@
 // the $2007 access state machine, open-bus decay and the two corruption effects of switching
 // rendering off mid-line. Register accesses run master ticks inside the access
 // (hw_clock_run_ticks) so that each effect lands at its sub-cycle position.
-#include "core/ppu_pipe.h"
+#include "core/ppu/ppu_pipe.h"
 
 const u8 ppu_mask_delay[4] = {2, 2, 3, 2};
 const u8 ppu_oam_delay[4] = {2, 3, 3, 2};

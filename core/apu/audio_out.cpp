@@ -1,8 +1,8 @@
 // Audio output: the nonlinear channel mix, box-average resampling to the host rate, the
 // console's analogue filters and the 32768-sample ring. Owns `audio` and console_request;
 // reads the audio unit's channel levels and the board's expansion level.
-#include "core/audio.h"
-#include "core/apu.h"
+#include "core/apu/audio.h"
+#include "core/apu/apu.h"
 #include "boards/board.h"
 #include "core/bus.h"
 #include <cstring>

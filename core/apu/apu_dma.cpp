@@ -8,8 +8,8 @@
 // pairs (513 or 514 cycles). Sample DMA: a halt on a get cycle, a dummy put, the get (3 or 4
 // cycles); during sprite DMA its halt and dummy overlap sprite cycles and its get displaces
 // one sprite get, which costs an alignment put: two cycles in all.
-#include "core/apu.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
 #include "core/bus.h"
 #include "core/trace.h"
 

@@ -1,7 +1,7 @@
 // The audio unit of the CPU chip with the other $4000-$4017 functions: two pulse channels,
 // triangle, noise, the delta-modulation channel (DMC) with its sample DMA, the frame counter
 // and its IRQ, sprite DMA ($4014) and the two controller ports. The audio output (mixer,
-// console filters, sample ring) is core/audio.h.
+// console filters, sample ring) is core/apu/audio.h.
 //
 // Files: apu_regs.cpp (power-on, register writes, status read), apu_cycle.cpp (the per-cycle
 // step: frame counter, length counters, channel timers, DMC output unit), apu_dma.cpp (DMC
@@ -10,7 +10,7 @@
 // field below is a plain byte or 16-bit value and pinned by offset.
 #pragma once
 #include "core/types.h"
-#include "core/audio.h"
+#include "core/apu/audio.h"
 #include <cstdio>
 
 // Per channel (pulse 1, pulse 2, triangle, noise) length-counter row.

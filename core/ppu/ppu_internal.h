@@ -4,8 +4,8 @@
 #pragma once
 #include "boards/board.h"
 #include "core/bus.h"
-#include "core/cart.h"
-#include "core/ppu.h"
+#include "core/cart/cart.h"
+#include "core/ppu/ppu.h"
 #include <cstring>
 
 // Dot modes: what the next dot needs. Quiet: rendering on outside the rendering lines (the

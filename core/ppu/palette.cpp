@@ -2,7 +2,7 @@
 // phases of the colour subcarrier (hue h is high for the six phases starting at 12 - h); each
 // emphasis bit attenuates the signal during the six phases of its colour. Decoding the wave
 // as YUV gives RGB. Levels are the measured 2C02 composite voltages.
-#include "core/palette.h"
+#include "core/ppu/palette.h"
 #include <cmath>
 
 u32 hw_palette_argb[512];

@@ -1,7 +1,7 @@
 // The audio unit's field table (dump and hash), the raw state block for save states and
 // snapshots with its load-time clamps, and the inspection helpers.
-#include "core/apu.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
 #include "core/bus.h"
 #include "core/trace.h"
 

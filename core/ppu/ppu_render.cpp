@@ -1,7 +1,7 @@
 // The general dot and half-dot: frame timing, vertical-blank latches, the rendering line's
 // fetch and evaluation steps, the pixel and its delay line, the register write delays, and
 // the dispatch between the dot modes (idle, full, span; the fast paths are in ppu_fast.cpp).
-#include "core/ppu_pipe.h"
+#include "core/ppu/ppu_pipe.h"
 
 // Frame timing rules of one dot: the counter advances and lines wrap.
 static void ppu_advance() {

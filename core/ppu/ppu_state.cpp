@@ -1,6 +1,6 @@
 // The picture processor's record and frame outputs, power-on, the field table that names the
 // state, and the state hash and text dump built from it.
-#include "core/ppu_internal.h"
+#include "core/ppu/ppu_internal.h"
 #include "core/trace.h"
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Audio unit power-on, the $4000-$4017 write decode and the $4015 status read. Owns the
 // `apu` record; the per-cycle work is apu_cycle.cpp's.
-#include "core/apu.h"
-#include "core/apu_internal.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
 #include "core/bus.h"
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Battery save regions of the loaded cartridge, exported and imported as raw bytes in a fixed
 // order of parts, and the PRG ROM digest the host compares with the native program.
-#include "core/cart.h"
+#include "core/cart/cart.h"
 #include "core/crc.h"
 #include "boards/boards2.h"
 #include <cstring>

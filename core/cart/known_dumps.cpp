@@ -1,4 +1,4 @@
-#include "core/known_dumps.h"
+#include "core/cart/known_dumps.h"
 
 #ifdef PELQUIN_HAVE_KNOWN_DUMPS
 const KnownDumpRow nes_known_dumps_builtin[] = {

@@ -30,7 +30,9 @@ struct Files {
 };
 
 // Frame f's time in milliseconds on the 60.0988 Hz base.
-long frame_ms(long f) { return (long)((double)f * 1000.0 / 60.0988); }
+long frame_ms(long f) {
+    return (long)((double)f * 1000.0 / 60.0988);
+}
 
 bool cannot_write(Files *fs, const char *path) {
     fprintf(stderr, "cannot write %s\n", path);
@@ -38,7 +40,9 @@ bool cannot_write(Files *fs, const char *path) {
     return false;
 }
 
-FILE *open_out(const char *path, const char *mode) { return path ? fopen(path, mode) : nullptr; }
+FILE *open_out(const char *path, const char *mode) {
+    return path ? fopen(path, mode) : nullptr;
+}
 
 bool close_out(Files *fs, FILE **f, const char *path) {
     if (!*f) return true;
@@ -48,7 +52,9 @@ bool close_out(Files *fs, FILE **f, const char *path) {
     return ok || cannot_write(fs, path);
 }
 
-double pct(u64 part, u64 whole) { return whole ? 100.0 * (double)part / (double)whole : 0.0; }
+double pct(u64 part, u64 whole) {
+    return whole ? 100.0 * (double)part / (double)whole : 0.0;
+}
 
 void print_mode_line(long frames, bool timed_out) {
     unsigned long long total = cyc_cycle_count();
@@ -86,7 +92,8 @@ bool write_audio(Files *fs, const char *path) {
         if (n <= 0) return true;
         cyc_session_audio_mix(buf, (u64)n);
         u8 bytes[8192];
-        for (int i = 0; i < n; i++) bytes[2 * i] = (u8)buf[i], bytes[2 * i + 1] = (u8)(buf[i] >> 8);
+        for (int i = 0; i < n; i++)
+            bytes[2 * i] = (u8)buf[i], bytes[2 * i + 1] = (u8)(buf[i] >> 8);
         if (fwrite(bytes, 2, (size_t)n, fs->wav) != (size_t)n) return cannot_write(fs, path);
         fs->wav_samples += (u64)n;
     }
@@ -101,27 +108,45 @@ bool write_dump(Files *fs, const char *path, void (*dump)(FILE *)) {
 
 bool write_picture(Files *fs, const char *path, long frame, bool numbered) {
     char name[4200];
-    if (numbered) numbered_name(path, frame, name, sizeof name);
-    else snprintf(name, sizeof name, "%s", path);
+    if (numbered)
+        numbered_name(path, frame, name, sizeof name);
+    else
+        snprintf(name, sizeof name, "%s", path);
     if (!cyc_write_png(name, cyc_frame_argb(), 256, 240)) return cannot_write(fs, name);
     return true;
 }
 
-} // namespace
+// The run's state from the first output opened to the exit code.
+struct Headless {
+    HostRun *run;
+    const HostOptions *o;
+    Files fs;
+    AccDriver acc;
+    AccSpam spam;
+    bool spamming;
+    const u8 *prg;
+    u32 prg_size;
+    long f;     // the next frame to run
+    long start; // the first frame (after a loaded state)
+    long jammed_frames;
+    bool limited; // the run ends at --frames (an AccuracyCoin run without it ends with the suite)
+    double deadline, run_start;
+    long load_frames;
+    double load_seconds;
+    bool disk_saved;
+};
 
-int host_headless(HostRun *run) {
-    const HostOptions *o = &run->opt;
-    Files fs = {};
-    // Everything opened here is closed on every way out below.
+// Opens every output file of the run and turns on the recorders they need. Whatever was
+// opened is closed by close_on_failure when this or a later start-up step fails.
+bool open_outputs(Headless *h) {
+    const HostOptions *o = h->o;
+    Files *fs = &h->fs;
     if (o->hash_out) {
-        if (!(fs.hash = open_out(o->hash_out, "w"))) return cannot_write(&fs, o->hash_out), 2;
+        if (!(fs->hash = open_out(o->hash_out, "w"))) return cannot_write(fs, o->hash_out);
         cyc_trace_enabled = 1;
     }
     if (o->trace_out && o->trace_frame >= 0) {
-        if (!(fs.trace = open_out(o->trace_out, "w"))) {
-            cannot_write(&fs, o->trace_out);
-            goto early_fail;
-        }
+        if (!(fs->trace = open_out(o->trace_out, "w"))) return cannot_write(fs, o->trace_out);
         cyc_trace_enabled = 1;
     }
     if (o->capture_log) cyc_ramview_capture_start();
@@ -132,253 +157,314 @@ int host_headless(HostRun *run) {
         cyc_run_ram_opcodes = (u8 *)calloc(65536, 32);
         if (!cyc_run_miss || !cyc_run_ram_miss || !cyc_run_ram_opcodes) {
             fputs("cannot allocate the miss counters\n", stderr);
-            goto early_fail;
+            return false;
         }
     }
     if (o->frame_log) {
-        if (!(fs.frame_log = open_out(o->frame_log, "wb")) || !frame_log_file_header(fs.frame_log)) {
-            cannot_write(&fs, o->frame_log);
-            goto early_fail;
-        }
-        host_frame_log = {fs.frame_log, o->frame_log_first, o->frame_log_last, 0, false};
+        if (!(fs->frame_log = open_out(o->frame_log, "wb")) ||
+            !frame_log_file_header(fs->frame_log))
+            return cannot_write(fs, o->frame_log);
+        host_frame_log = {fs->frame_log, o->frame_log_first, o->frame_log_last, 0, false};
         if (o->frame_log_mesen) {
             hw_observe_line = 240;
             cyc_run_observer = observe_frame_log;
         }
     }
-    fs.rate = cyc_session_audio_rate(48000);
+    fs->rate = cyc_session_audio_rate(48000);
     if (o->wav_out) {
-        if (cyc_audio_enable(fs.rate) <= 0) {
+        if (cyc_audio_enable(fs->rate) <= 0) {
             printf("%s has no audio output\n", cyc_hw_name());
         } else {
-            if (!(fs.wav = open_out(o->wav_out, "wb")) || !wav_header(fs.wav, fs.rate, 0)) {
-                cannot_write(&fs, o->wav_out);
-                goto early_fail;
-            }
+            if (!(fs->wav = open_out(o->wav_out, "wb")) || !wav_header(fs->wav, fs->rate, 0))
+                return cannot_write(fs, o->wav_out);
             // A default console kind lets the board choose the output stage.
             bool board_default = (o->console_given ? o->console_kind : cyc_native_console) == 0;
-            printf("audio: %d Hz, %s output stage%s\n", fs.rate, cyc_console_name(cyc_console()),
+            printf("audio: %d Hz, %s output stage%s\n", fs->rate, cyc_console_name(cyc_console()),
                    board_default ? " (the board's default)" : "");
         }
     }
-    {
-        AccDriver acc;
-        acccoin_driver_init(&acc);
-        u32 prg_size = 0;
-        const u8 *prg = host_image_prg(run, &prg_size);
-        static AccSpam spam;
-        bool spamming = o->spam_page >= 0;
-        if (spamming) {
-            char err[160];
-            if (!acccoin_spam_init(&spam, prg, prg_size, o->spam_page, o->spam_row, o->spam_seed,
-                                   o->spam_dpad, err, sizeof err)) {
-                fprintf(stderr, "%s\n", err);
-                goto early_fail;
-            }
-        }
-        if (o->input_path && !load_input(o->input_path)) goto early_fail;
-        long f = 0;
-        if (o->load_state) {
-            char msg[256];
-            if (!cyc_state_load_file(o->load_state, msg, sizeof msg)) {
-                fprintf(stderr, "--load-state %s: %s\n", o->load_state, msg);
-                goto early_fail;
-            }
-            cyc_session_state_loaded();
-            f = (long)host_state_loaded_frame;
-            disk_events_skip_before(f);
-            printf("state: loaded %s, continuing at frame %ld\n", o->load_state, f);
-        }
-        if (o->zapper_input && !load_zapper(o->zapper_input, o->zapper_port > 0)) goto early_fail;
-        // Steps before the restored frame belong to the run that made the state.
-        if (f > 0) zapper_skip_before(f);
-        if (o->extra_scanlines >= 0 && !cyc_set_extra_scanlines(o->extra_scanlines)) {
-            fputs("--extra-scanlines requires an MMC1 or MMC3 cartridge\n", stderr);
-            goto early_fail;
-        }
-
-        // A jammed CPU never finishes the suite: give up after ten seconds of it instead of
-        // waiting out the driver's long timeout.
-        long jammed_frames = 0;
-        const long start = f;
-        const bool limited = !(o->acccoin && !o->frames_given);
-        double deadline = pq_monotonic_seconds();
-        const double run_start = deadline;
-        long load_frames = 0;
-        double load_seconds = 0;
-        while (!(o->acccoin && acc.done) && !(limited && f >= o->frames) && !fs.failed) {
-            if (o->barcode && f == o->barcode_frame)
-                cyc_scan_barcode(o->barcode, o->barcode_module_cycles);
-            const u8 *ram = cyc_cpu_ram();
-            if (spamming) {
-                cyc_set_controller(0, acccoin_spam_tick(&spam, ram, stdout));
-                cyc_set_controller(1, 0);
-            } else if (o->acccoin) {
-                jammed_frames = cpu.jammed ? jammed_frames + 1 : 0;
-                if (jammed_frames > 600) {
-                    printf("AccuracyCoin: the CPU jammed at $%04X during the suite\n", cpu.pc);
-                    acc.done = acc.timed_out = 1;
-                    break;
-                }
-                cyc_set_controller(0, acccoin_driver_tick(&acc, ram));
-                cyc_set_controller(1, 0);
-                if (acc.done) break;
-            } else {
-                input_apply_due(f);
-                cyc_session_logical_input(input_held, 4);
-                u8 pads[2] = {input_held[0], input_held[1]};
-                cyc_session_input(pads);
-                cyc_set_controller(0, pads[0]);
-                cyc_set_controller(1, pads[1]);
-            }
-            cyc_trace_file = f == o->trace_frame ? fs.trace : nullptr;
-            while (const ZapperStep *z = zapper_next_due(f)) cyc_set_zapper(z->x, z->y, z->trigger);
-            if (disk_event_count()) disk_tick(f);
-            cyc_host_disk_frame((u64)frame_ms(f), f);
-            host_frame_log.frame = f;
-            const long fr = f++;
-            const double frame_start = pq_monotonic_seconds();
-            cyc_session_frame_begin();
-            cyc_run_frame();
-            cyc_session_frame_end();
-            cyc_trace_file = nullptr;
-            if (run->disk) {
-                cyc_host_frame_done(fr);
-                if (cyc_fds_hle_loading()) {
-                    load_frames++;
-                    load_seconds += pq_monotonic_seconds() - frame_start;
-                }
-            }
-            if (o->realtime && cyc_host_frame_unpaced()) {
-                deadline = pq_monotonic_seconds(); // a fast load runs unpaced
-            } else if (o->realtime) {
-                deadline += cyc_frame_seconds();
-                for (;;) {
-                    double left = deadline - pq_monotonic_seconds();
-                    if (left <= 0.002) break;
-                    pq_sleep_seconds(left - 0.001);
-                }
-            }
-            // Outputs of frame fr, in a fixed order.
-            if (fs.frame_log && !o->frame_log_mesen && fr >= o->frame_log_first &&
-                (o->frame_log_last < 0 || fr <= o->frame_log_last) &&
-                !write_frame_log(fs.frame_log, fr))
-                cannot_write(&fs, o->frame_log);
-            if (host_frame_log.failed) cannot_write(&fs, o->frame_log), host_frame_log.failed = false;
-            if (fs.hash && !write_hash_line(fs.hash, fr)) cannot_write(&fs, o->hash_out);
-            if (fs.wav) write_audio(&fs, o->wav_out);
-            if (o->state_out && fr == o->state_frame)
-                write_dump(&fs, o->state_out, cyc_hw_state_dump);
-            if (o->present_out && o->present_every > 0 && fr % o->present_every == 0 &&
-                !write_presentation(o->present_out, fr, frame_ms(fr + 1), true))
-                fs.failed = true;
-            if (o->screenshot && o->shot_every > 0 && fr % o->shot_every == 0)
-                write_picture(&fs, o->screenshot, fr, true);
-            if (o->mem_out && fr == o->mem_frame) write_dump(&fs, o->mem_out, cyc_mem_state_dump);
-            for (int i = 0; i < o->state_save_count && !fs.failed; i++) {
-                if (o->state_saves[i].frame != fr) continue;
-                char msg[256];
-                if (cyc_state_save_file(o->state_saves[i].path, msg, sizeof msg)) {
-                    printf("state: saved %s after frame %ld\n", o->state_saves[i].path, fr);
-                } else {
-                    fprintf(stderr, "--save-state %s: %s\n", o->state_saves[i].path, msg);
-                    fs.failed = true;
-                }
-            }
-        }
-        const long frames = f - start;
-
-        // End of the run.
-        if (spamming)
-            printf("spam: %d results, %d passed, %d failed\n", spam.results, spam.passed,
-                   spam.results - spam.passed);
-        print_mode_line(frames, acc.timed_out);
-        if (o->present_out) print_present_summary();
-        bool disk_saved = true;
-        if (run->disk) {
-            disk_saved = fds_save_flush(3);
-            u32 saves = fds_save.saves;
-            printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s "
-                   "written%s%s, %llu FDS events recorded\n",
-                   cyc_fds_side(), cyc_fds_disk_writes(), saves, saves == 1 ? "" : "s",
-                   fds_save.save_path ? " to " : " (no --save-file: in memory only)",
-                   fds_save.save_path ? fds_save.save_path : "",
-                   (unsigned long long)cyc_ring_total());
-            FdsHleStatus h;
-            cyc_fds_hle_status(&h);
-            auto plural = [](u32 n) { return n == 1 ? "" : "s"; };
-            printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u "
-                   "load span%s, %ld load frames (%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
-                   cyc_host_hle_text(), h.id_requests, plural(h.id_requests), h.swaps,
-                   plural(h.swaps), h.reinserts, plural(h.reinserts), h.load_spans,
-                   plural(h.load_spans), load_frames, (double)load_frames * cyc_frame_seconds(),
-                   load_seconds, o->realtime ? " (paced)" : " (unpaced)",
-                   pq_monotonic_seconds() - run_start);
-        }
-        if (o->ring_out && !fs.failed) {
-            FILE *r = fopen(o->ring_out, "w");
-            if (!r) {
-                cannot_write(&fs, o->ring_out);
-            } else {
-                cyc_ring_dump(r, (u32)o->ring_first,
-                              o->ring_last < 0 ? 0xFFFFFFFFu : (u32)o->ring_last);
-                close_out(&fs, &r, o->ring_out);
-            }
-        }
-        cyc_run_observer = nullptr;
-        close_out(&fs, &fs.frame_log, o->frame_log);
-        if (o->miss_log && !fs.failed &&
-            !write_miss_log(o->miss_log,
-                            cyc_native_program_name ? cyc_native_program_name : "cyc_interp"))
-            cannot_write(&fs, o->miss_log);
-        if (o->capture_log && !fs.failed) {
-            u64 instructions = 0;
-            long variants = 0;
-            const char *prog = cyc_native_program_name ? cyc_native_program_name : "cyc_interp";
-            if (cyc_ramview_capture_write(o->capture_log, prog, &instructions, &variants) < 0)
-                cannot_write(&fs, o->capture_log);
-            else
-                printf("capture-log: %llu RAM instructions ran with no view this run; %ld "
-                       "instruction variants -> %s\n",
-                       (unsigned long long)instructions, variants, o->capture_log);
-        }
-        if (o->ram_view_list && !fs.failed) {
-            FILE *l = fopen(o->ram_view_list, "w");
-            if (!l) {
-                cannot_write(&fs, o->ram_view_list);
-            } else {
-                cyc_ramview_list(l);
-                close_out(&fs, &l, o->ram_view_list);
-            }
-        }
-        if (fs.wav) {
-            if (fseek(fs.wav, 0, SEEK_SET) != 0 || !wav_header(fs.wav, fs.rate, fs.wav_samples))
-                cannot_write(&fs, o->wav_out);
-            close_out(&fs, &fs.wav, o->wav_out);
-        }
-        close_out(&fs, &fs.hash, o->hash_out);
-        close_out(&fs, &fs.trace, o->trace_out);
-        if (o->screenshot && !fs.failed) write_picture(&fs, o->screenshot, frames - 1, false);
-        if (o->present_out && !fs.failed &&
-            !write_presentation(o->present_out, frames - 1, frame_ms(frames), false))
-            fs.failed = true;
-        bool saved = host_write_battery_saves(run);
-        if (fs.failed || !saved || !disk_saved) return 2;
-        if (o->acccoin) {
-            int code = acccoin_report(prg, prg_size, cyc_cpu_ram(), stdout, false);
-            return acc.timed_out ? 1 : code;
-        }
-        return 0;
-    }
-
-early_fail:
-    if (fs.hash) fclose(fs.hash);
-    if (fs.trace) fclose(fs.trace);
-    if (fs.frame_log) fclose(fs.frame_log);
-    if (fs.wav) fclose(fs.wav);
-    cyc_run_observer = nullptr;
-    return 2;
+    return true;
 }
 
-double cyc_host_frame_seconds() { return cyc_frame_seconds(); }
-double wall_seconds() { return pq_monotonic_seconds(); }
+// The drivers and scripts that feed the run its inputs.
+bool start_drivers(Headless *h) {
+    const HostOptions *o = h->o;
+    acccoin_driver_init(&h->acc);
+    h->prg = host_image_prg(h->run, &h->prg_size);
+    h->spamming = o->spam_page >= 0;
+    if (h->spamming) {
+        char err[160];
+        if (!acccoin_spam_init(&h->spam, h->prg, h->prg_size, o->spam_page, o->spam_row,
+                               o->spam_seed, o->spam_dpad, err, sizeof err)) {
+            fprintf(stderr, "%s\n", err);
+            return false;
+        }
+    }
+    return !o->input_path || load_input(o->input_path);
+}
+
+// --load-state: the run goes on from the state's frame.
+bool load_start_state(Headless *h) {
+    const HostOptions *o = h->o;
+    if (!o->load_state) return true;
+    char msg[256];
+    if (!cyc_state_load_file(o->load_state, msg, sizeof msg)) {
+        fprintf(stderr, "--load-state %s: %s\n", o->load_state, msg);
+        return false;
+    }
+    cyc_session_state_loaded();
+    h->f = (long)host_state_loaded_frame;
+    disk_events_skip_before(h->f);
+    printf("state: loaded %s, continuing at frame %ld\n", o->load_state, h->f);
+    return true;
+}
+
+bool start_zapper_and_board(Headless *h) {
+    const HostOptions *o = h->o;
+    if (o->zapper_input && !load_zapper(o->zapper_input, o->zapper_port > 0)) return false;
+    // Steps before the restored frame belong to the run that made the state.
+    if (h->f > 0) zapper_skip_before(h->f);
+    if (o->extra_scanlines >= 0 && !cyc_set_extra_scanlines(o->extra_scanlines)) {
+        fputs("--extra-scanlines requires an MMC1 or MMC3 cartridge\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+void close_on_failure(Headless *h) {
+    Files *fs = &h->fs;
+    if (fs->hash) fclose(fs->hash);
+    if (fs->trace) fclose(fs->trace);
+    if (fs->frame_log) fclose(fs->frame_log);
+    if (fs->wav) fclose(fs->wav);
+    cyc_run_observer = nullptr;
+}
+
+bool more_frames(const Headless *h) {
+    const HostOptions *o = h->o;
+    return !(o->acccoin && h->acc.done) && !(h->limited && h->f >= o->frames) && !h->fs.failed;
+}
+
+// This frame's controller bytes from the driver or script in use; false ends the run before
+// the frame (the AccuracyCoin suite finished or the CPU jammed).
+bool feed_inputs(Headless *h) {
+    const HostOptions *o = h->o;
+    const u8 *ram = cyc_cpu_ram();
+    if (h->spamming) {
+        cyc_set_controller(0, acccoin_spam_tick(&h->spam, ram, stdout));
+        cyc_set_controller(1, 0);
+    } else if (o->acccoin) {
+        // A jammed CPU never finishes the suite: give up after ten seconds of it instead of
+        // waiting out the driver's long timeout.
+        h->jammed_frames = cpu.jammed ? h->jammed_frames + 1 : 0;
+        if (h->jammed_frames > 600) {
+            printf("AccuracyCoin: the CPU jammed at $%04X during the suite\n", cpu.pc);
+            h->acc.done = h->acc.timed_out = 1;
+            return false;
+        }
+        cyc_set_controller(0, acccoin_driver_tick(&h->acc, ram));
+        cyc_set_controller(1, 0);
+        if (h->acc.done) return false;
+    } else {
+        input_apply_due(h->f);
+        cyc_session_logical_input(input_held, 4);
+        u8 pads[2] = {input_held[0], input_held[1]};
+        cyc_session_input(pads);
+        cyc_set_controller(0, pads[0]);
+        cyc_set_controller(1, pads[1]);
+    }
+    return true;
+}
+
+// Runs frame h->f with its scheduled events and the trace when asked; returns its number.
+long run_one_frame(Headless *h) {
+    const HostOptions *o = h->o;
+    long f = h->f;
+    cyc_trace_file = f == o->trace_frame ? h->fs.trace : nullptr;
+    while (const ZapperStep *z = zapper_next_due(f))
+        cyc_set_zapper(z->x, z->y, z->trigger);
+    if (disk_event_count()) disk_tick(f);
+    cyc_host_disk_frame((u64)frame_ms(f), f);
+    host_frame_log.frame = f;
+    h->f++;
+    const double frame_start = pq_monotonic_seconds();
+    cyc_session_frame_begin();
+    cyc_run_frame();
+    cyc_session_frame_end();
+    cyc_trace_file = nullptr;
+    if (h->run->disk) {
+        cyc_host_frame_done(f);
+        if (cyc_fds_hle_loading()) {
+            h->load_frames++;
+            h->load_seconds += pq_monotonic_seconds() - frame_start;
+        }
+    }
+    return f;
+}
+
+// --realtime: waits out the frame's time (a fast disk load runs unpaced).
+void pace_frame(Headless *h) {
+    if (!h->o->realtime) return;
+    if (cyc_host_frame_unpaced()) {
+        h->deadline = pq_monotonic_seconds();
+        return;
+    }
+    h->deadline += cyc_frame_seconds();
+    for (;;) {
+        double left = h->deadline - pq_monotonic_seconds();
+        if (left <= 0.002) break;
+        pq_sleep_seconds(left - 0.001);
+    }
+}
+
+// Outputs of frame fr, in a fixed order.
+void write_frame_outputs(Headless *h, long fr) {
+    const HostOptions *o = h->o;
+    Files *fs = &h->fs;
+    if (fs->frame_log && !o->frame_log_mesen && fr >= o->frame_log_first &&
+        (o->frame_log_last < 0 || fr <= o->frame_log_last) && !write_frame_log(fs->frame_log, fr))
+        cannot_write(fs, o->frame_log);
+    if (host_frame_log.failed) cannot_write(fs, o->frame_log), host_frame_log.failed = false;
+    if (fs->hash && !write_hash_line(fs->hash, fr)) cannot_write(fs, o->hash_out);
+    if (fs->wav) write_audio(fs, o->wav_out);
+    if (o->state_out && fr == o->state_frame) write_dump(fs, o->state_out, cyc_hw_state_dump);
+    if (o->present_out && o->present_every > 0 && fr % o->present_every == 0 &&
+        !write_presentation(o->present_out, fr, frame_ms(fr + 1), true))
+        fs->failed = true;
+    if (o->screenshot && o->shot_every > 0 && fr % o->shot_every == 0)
+        write_picture(fs, o->screenshot, fr, true);
+    if (o->mem_out && fr == o->mem_frame) write_dump(fs, o->mem_out, cyc_mem_state_dump);
+    for (int i = 0; i < o->state_save_count && !fs->failed; i++) {
+        if (o->state_saves[i].frame != fr) continue;
+        char msg[256];
+        if (cyc_state_save_file(o->state_saves[i].path, msg, sizeof msg)) {
+            printf("state: saved %s after frame %ld\n", o->state_saves[i].path, fr);
+        } else {
+            fprintf(stderr, "--save-state %s: %s\n", o->state_saves[i].path, msg);
+            fs->failed = true;
+        }
+    }
+}
+
+void run_frames(Headless *h) {
+    h->start = h->f;
+    h->limited = !(h->o->acccoin && !h->o->frames_given);
+    h->deadline = h->run_start = pq_monotonic_seconds();
+    while (more_frames(h)) {
+        if (h->o->barcode && h->f == h->o->barcode_frame)
+            cyc_scan_barcode(h->o->barcode, h->o->barcode_module_cycles);
+        if (!feed_inputs(h)) break;
+        long fr = run_one_frame(h);
+        pace_frame(h);
+        write_frame_outputs(h, fr);
+    }
+}
+
+// The Disk System's end of run: the disk save flushed, then its two summary lines.
+void finish_disk(Headless *h) {
+    h->disk_saved = fds_save_flush(3);
+    u32 saves = fds_save.saves;
+    printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s "
+           "written%s%s, %llu FDS events recorded\n",
+           cyc_fds_side(), cyc_fds_disk_writes(), saves, saves == 1 ? "" : "s",
+           fds_save.save_path ? " to " : " (no --save-file: in memory only)",
+           fds_save.save_path ? fds_save.save_path : "", (unsigned long long)cyc_ring_total());
+    FdsHleStatus s;
+    cyc_fds_hle_status(&s);
+    auto plural = [](u32 n) { return n == 1 ? "" : "s"; };
+    printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u "
+           "load span%s, %ld load frames (%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+           cyc_host_hle_text(), s.id_requests, plural(s.id_requests), s.swaps, plural(s.swaps),
+           s.reinserts, plural(s.reinserts), s.load_spans, plural(s.load_spans), h->load_frames,
+           (double)h->load_frames * cyc_frame_seconds(), h->load_seconds,
+           h->o->realtime ? " (paced)" : " (unpaced)", pq_monotonic_seconds() - h->run_start);
+}
+
+void print_summary(Headless *h, long frames) {
+    if (h->spamming)
+        printf("spam: %d results, %d passed, %d failed\n", h->spam.results, h->spam.passed,
+               h->spam.results - h->spam.passed);
+    print_mode_line(frames, h->acc.timed_out);
+    if (h->o->present_out) print_present_summary();
+    h->disk_saved = true;
+    if (h->run->disk) finish_disk(h);
+}
+
+// The outputs written once at the end, then every file closed.
+void write_final_outputs(Headless *h, long frames) {
+    const HostOptions *o = h->o;
+    Files *fs = &h->fs;
+    if (o->ring_out && !fs->failed) {
+        FILE *r = fopen(o->ring_out, "w");
+        if (!r) {
+            cannot_write(fs, o->ring_out);
+        } else {
+            cyc_ring_dump(r, (u32)o->ring_first,
+                          o->ring_last < 0 ? 0xFFFFFFFFu : (u32)o->ring_last);
+            close_out(fs, &r, o->ring_out);
+        }
+    }
+    cyc_run_observer = nullptr;
+    close_out(fs, &fs->frame_log, o->frame_log);
+    const char *prog = cyc_native_program_name ? cyc_native_program_name : "cyc_interp";
+    if (o->miss_log && !fs->failed && !write_miss_log(o->miss_log, prog))
+        cannot_write(fs, o->miss_log);
+    if (o->capture_log && !fs->failed) {
+        u64 instructions = 0;
+        long variants = 0;
+        if (cyc_ramview_capture_write(o->capture_log, prog, &instructions, &variants) < 0)
+            cannot_write(fs, o->capture_log);
+        else
+            printf("capture-log: %llu RAM instructions ran with no view this run; %ld "
+                   "instruction variants -> %s\n",
+                   (unsigned long long)instructions, variants, o->capture_log);
+    }
+    if (o->ram_view_list && !fs->failed) write_dump(fs, o->ram_view_list, cyc_ramview_list);
+    if (fs->wav) {
+        if (fseek(fs->wav, 0, SEEK_SET) != 0 || !wav_header(fs->wav, fs->rate, fs->wav_samples))
+            cannot_write(fs, o->wav_out);
+        close_out(fs, &fs->wav, o->wav_out);
+    }
+    close_out(fs, &fs->hash, o->hash_out);
+    close_out(fs, &fs->trace, o->trace_out);
+    if (o->screenshot && !fs->failed) write_picture(fs, o->screenshot, frames - 1, false);
+    if (o->present_out && !fs->failed &&
+        !write_presentation(o->present_out, frames - 1, frame_ms(frames), false))
+        fs->failed = true;
+}
+
+int exit_code(Headless *h) {
+    bool saved = host_write_battery_saves(h->run);
+    if (h->fs.failed || !saved || !h->disk_saved) return 2;
+    if (h->o->acccoin) {
+        int code = acccoin_report(h->prg, h->prg_size, cyc_cpu_ram(), stdout, false);
+        return h->acc.timed_out ? 1 : code;
+    }
+    return 0;
+}
+
+} // namespace
+
+int host_headless(HostRun *run) {
+    static Headless h;
+    h = {};
+    h.run = run;
+    h.o = &run->opt;
+    if (!open_outputs(&h) || !start_drivers(&h) || !load_start_state(&h) ||
+        !start_zapper_and_board(&h)) {
+        close_on_failure(&h);
+        return 2;
+    }
+    run_frames(&h);
+    const long frames = h.f - h.start;
+    print_summary(&h, frames);
+    write_final_outputs(&h, frames);
+    return exit_code(&h);
+}
+
+double cyc_host_frame_seconds() {
+    return cyc_frame_seconds();
+}
+double wall_seconds() {
+    return pq_monotonic_seconds();
+}

@@ -123,7 +123,8 @@ static bool add_state_save(HostOptions *o, const char *v) {
     }
     if (o->state_save_count == o->state_save_cap) {
         int cap = o->state_save_cap ? o->state_save_cap * 2 : 8;
-        auto *grown = (StateSaveRequest *)realloc(o->state_saves, (size_t)cap * sizeof(StateSaveRequest));
+        auto *grown =
+            (StateSaveRequest *)realloc(o->state_saves, (size_t)cap * sizeof(StateSaveRequest));
         if (!grown) {
             fputs("--save-state: out of memory\n", stderr);
             return false;
@@ -155,8 +156,7 @@ static bool fds_event(const char *v) {
             ok = add_disk_event((i32)f, word, side);
         }
     }
-    if (!ok)
-        fputs("--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n", stderr);
+    if (!ok) fputs("--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n", stderr);
     return ok;
 }
 
@@ -168,202 +168,293 @@ static int choose(const char *v, const char *const *words, int n, const char *me
     return -1;
 }
 
+// One function per option that needs more than storing its value: the checks and messages.
+static bool take_spam(HostOptions *o, const char *name, char **v) {
+    return number_i32(name, v[0], 0, &o->spam_page) && number_i32(name, v[1], 0, &o->spam_row);
+}
+static bool take_frames(HostOptions *o, const char *name, char **v) {
+    o->frames_given = true;
+    return number_i32(name, v[0], 0, &o->frames);
+}
+static bool take_input(HostOptions *o, const char *, char **v) {
+    o->input_path = v[0], o->input_for_window = false;
+    return true;
+}
+static bool take_window_input(HostOptions *o, const char *, char **v) {
+    o->input_path = v[0], o->input_for_window = true;
+    return true;
+}
+static bool take_ram_init(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"pattern", "zeros", "ones"};
+    o->ram_init = choose(v[0], w, 3, "--ram-init: zeros, ones or pattern\n");
+    return o->ram_init >= 0;
+}
+static bool take_zapper_port(HostOptions *o, const char *, char **v) {
+    if (!(v[0][0] >= '0' && v[0][0] <= '2' && !v[0][1])) {
+        fputs("--zapper-port: 0, 1 or 2\n", stderr);
+        return false;
+    }
+    o->zapper_port = v[0][0] - '0';
+    return true;
+}
+static bool take_region(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"ntsc", "pal"};
+    o->region = choose(v[0], w, 2, "--region: ntsc or pal\n");
+    return o->region >= 0;
+}
+static bool take_extra_scanlines(HostOptions *o, const char *, char **v) {
+    long long n;
+    if (!(v[0][0] >= '0' && v[0][0] <= '9') || !whole_number(v[0], 0, 262, &n)) {
+        fputs("--extra-scanlines: 0..262\n", stderr);
+        return false;
+    }
+    o->extra_scanlines = (i32)n;
+    return true;
+}
+static bool take_console(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"default", "nes", "famicom"};
+    o->console_kind = choose(v[0], w, 3, "--console: nes, famicom or default\n");
+    o->console_given = true;
+    return o->console_kind >= 0;
+}
+static bool take_frame_log_at(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"vblank", "mesen"};
+    int m = choose(v[0], w, 2, "--frame-log-at: vblank or mesen\n");
+    o->frame_log_mesen = m == 1;
+    return m >= 0;
+}
+static bool take_ring_frames(HostOptions *o, const char *name, char **v) {
+    return frame_range(name, v[0], &o->ring_first, &o->ring_last);
+}
+static bool take_frame_log_frames(HostOptions *o, const char *name, char **v) {
+    return frame_range(name, v[0], &o->frame_log_first, &o->frame_log_last);
+}
+static bool take_fds_boot_disk(HostOptions *o, const char *, char **v) {
+    bool none = !strcmp(v[0], "none");
+    int side = none ? -1 : parse_side(v[0]);
+    if (side < 0 && !none) {
+        fputs("--fds-boot-disk: none or a side\n", stderr);
+        return false;
+    }
+    o->fds.boot_side = side;
+    return true;
+}
+static bool take_fds_event(HostOptions *, const char *, char **v) {
+    return fds_event(v[0]);
+}
+static bool take_fds_profile(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"mesen", "mesen2", "hardware"};
+    o->fds.profile = choose(v[0], w, 3, "--fds-profile: mesen, mesen2 or hardware\n");
+    return o->fds.profile >= 0;
+}
+static bool take_fds_crc(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"computed", "mesen"};
+    o->fds.crc_mode = choose(v[0], w, 2, "--fds-crc: computed or mesen\n");
+    return o->fds.crc_mode >= 0;
+}
+static bool take_fds_crc_check(HostOptions *o, const char *, char **) {
+    o->fds.crc_check = 1;
+    return true;
+}
+static bool take_fds_write_protect(HostOptions *o, const char *, char **) {
+    o->fds.write_protect = 1;
+    return true;
+}
+static bool take_fds_write_at(HostOptions *o, const char *, char **v) {
+    static const char *const w[] = {"head", "mesen"};
+    o->fds.write_at = choose(v[0], w, 2, "--fds-write-at: head or mesen\n");
+    return o->fds.write_at >= 0;
+}
+static bool take_present_size(HostOptions *o, const char *, char **v) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (sscanf(v[0], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1) {
+        fputs("--present-size: WxH\n", stderr);
+        return false;
+    }
+    o->present_w = w, o->present_h = h;
+    return true;
+}
+static bool take_save_state(HostOptions *o, const char *, char **v) {
+    return add_state_save(o, v[0]);
+}
+// The window's own options go to it unread once the run is known to be a window run.
+static bool take_window_option(HostOptions *o, const char *name, char **v) {
+    if (o->window_option_count < 16)
+        o->window_options[o->window_option_count++] = {name, v ? v[0] : ""};
+    return true;
+}
+static bool take_window_flag(HostOptions *o, const char *name, char **) {
+    return take_window_option(o, name, nullptr);
+}
+
+// How a row stores its value: in a text field, a number field (checked), a flag, or through
+// its own function.
+enum class Store : u8 { text, count, any_number, unsigned_number, set_flag, clear_flag, call };
+
+struct OptionRow {
+    const char *name;
+    u8 values;     // following arguments the option takes: 0, 1 or 2
+    bool headless; // the option makes the run headless
+    Store store;
+    const char *HostOptions::*text;
+    i32 HostOptions::*number;
+    u32 HostOptions::*unsigned_number;
+    bool HostOptions::*flag;
+    bool (*call)(HostOptions *o, const char *name, char **values);
+};
+
+constexpr bool H = true, W = false; // headless or not
+
+constexpr OptionRow text(const char *name, bool headless, const char *HostOptions::*field) {
+    return {name, 1, headless, Store::text, field, nullptr, nullptr, nullptr, nullptr};
+}
+// A whole number >= 0 (`count`) or any 32-bit number (`any_number`).
+constexpr OptionRow count(const char *name, bool headless, i32 HostOptions::*field) {
+    return {name, 1, headless, Store::count, nullptr, field, nullptr, nullptr, nullptr};
+}
+constexpr OptionRow any_number(const char *name, i32 HostOptions::*field) {
+    return {name, 1, W, Store::any_number, nullptr, field, nullptr, nullptr, nullptr};
+}
+constexpr OptionRow unsigned_number(const char *name, u32 HostOptions::*field) {
+    return {name, 1, W, Store::unsigned_number, nullptr, nullptr, field, nullptr, nullptr};
+}
+constexpr OptionRow flag(const char *name, bool headless, bool HostOptions::*field,
+                         bool value = true) {
+    return {name,    0,     headless, value ? Store::set_flag : Store::clear_flag, nullptr, nullptr,
+            nullptr, field, nullptr};
+}
+constexpr OptionRow call(const char *name, u8 values, bool headless,
+                         bool (*fn)(HostOptions *, const char *, char **)) {
+    return {name, values, headless, Store::call, nullptr, nullptr, nullptr, nullptr, fn};
+}
+
+using O = HostOptions;
+static const OptionRow option_table[] = {
+    call("--spam", 2, H, take_spam),
+    unsigned_number("--spam-seed", &O::spam_seed),
+    flag("--spam-no-dpad", W, &O::spam_dpad, false),
+    call("--input", 1, H, take_input),
+    call("--window-input", 1, W, take_window_input),
+    text("--datach-save-file", W, &O::datach_save_file),
+    text("--barcode", H, &O::barcode),
+    any_number("--barcode-frame", &O::barcode_frame),
+    unsigned_number("--barcode-module-cycles", &O::barcode_module_cycles),
+    text("--save-file", W, &O::save_file),
+    any_number("--align", &O::align),
+    call("--ram-init", 1, W, take_ram_init),
+    count("--scale", W, &O::scale),
+    flag("--headless", H, &O::headless),
+    call("--frames", 1, H, take_frames),
+    call("--zapper-port", 1, W, take_zapper_port),
+    text("--zapper-input", H, &O::zapper_input),
+    call("--region", 1, W, take_region),
+    call("--extra-scanlines", 1, W, take_extra_scanlines),
+    flag("--acccoin", H, &O::acccoin),
+    text("--hash-out", H, &O::hash_out),
+    count("--trace-frame", H, &O::trace_frame),
+    text("--trace-out", H, &O::trace_out),
+    text("--screenshot", H, &O::screenshot),
+    count("--shot-every", H, &O::shot_every),
+    count("--state-frame", H, &O::state_frame),
+    text("--state-out", H, &O::state_out),
+    text("--wav-out", H, &O::wav_out),
+    call("--console", 1, W, take_console),
+    count("--mem-frame", H, &O::mem_frame),
+    text("--mem-out", H, &O::mem_out),
+    flag("--interp-only", W, &O::interp_only),
+    text("--ring-out", H, &O::ring_out),
+    text("--frame-log", H, &O::frame_log),
+    call("--frame-log-at", 1, W, take_frame_log_at),
+    call("--ring-frames", 1, W, take_ring_frames),
+    call("--frame-log-frames", 1, W, take_frame_log_frames),
+    text("--fds-bios", W, &O::fds_bios),
+    call("--fds-boot-disk", 1, W, take_fds_boot_disk),
+    call("--fds-event", 1, W, take_fds_event),
+    call("--fds-profile", 1, W, take_fds_profile),
+    call("--fds-crc", 1, W, take_fds_crc),
+    call("--fds-crc-check", 0, W, take_fds_crc_check),
+    call("--fds-write-protect", 0, W, take_fds_write_protect),
+    call("--fds-write-at", 1, W, take_fds_write_at),
+    text("--fds-import-ips", W, &O::fds_import_ips),
+    text("--fds-export-ips", W, &O::fds_export_ips),
+    flag("--no-save", W, &O::no_save),
+    text("--fds-hle", W, &O::fds_hle),
+    flag("--realtime", H, &O::realtime),
+    text("--present-out", W, &O::present_out),
+    count("--present-every", W, &O::present_every),
+    call("--present-size", 1, W, take_present_size),
+    call("--save-state", 1, H, take_save_state),
+    text("--load-state", H, &O::load_state),
+    text("--mods-root", W, &O::mods_root),
+    call("--virtual-pad", 1, W, take_window_option),
+    call("--exit-after", 1, W, take_window_option),
+    call("--config", 1, W, take_window_option),
+    call("--tcp", 1, W, take_window_option),
+    call("--hidden", 0, W, take_window_flag),
+    call("--uncapped", 0, W, take_window_flag),
+    call("--pause-unfocused", 0, W, take_window_flag),
+    text("--miss-log", H, &O::miss_log),
+    text("--capture-log", H, &O::capture_log),
+    text("--ram-view-list", H, &O::ram_view_list),
+};
+
+static const OptionRow *find_option(const char *arg) {
+    for (const OptionRow &row : option_table)
+        if (!strcmp(arg, row.name)) return &row;
+    return nullptr;
+}
+
+// Stores the row's values; false after the option's message.
+static bool apply_option(const OptionRow *row, HostOptions *o, char **values) {
+    bool ok = true;
+    switch (row->store) {
+    case Store::text: o->*row->text = values[0]; break;
+    case Store::count: ok = number_i32(row->name, values[0], 0, &(o->*row->number)); break;
+    case Store::any_number:
+        ok = number_i32(row->name, values[0], INT_MIN, &(o->*row->number));
+        break;
+    case Store::unsigned_number:
+        ok = number_u32(row->name, values[0], &(o->*row->unsigned_number));
+        break;
+    case Store::set_flag: o->*row->flag = true; break;
+    case Store::clear_flag: o->*row->flag = false; break;
+    case Store::call: ok = row->call(o, row->name, values); break;
+    }
+    if (ok && row->headless) o->headless = true;
+    return ok;
+}
+
+// An argument no host option took: a game option, or else the image path. Returns -1 to go
+// on, or the exit code after the message.
+static int take_other_argument(int argc, char **argv, int *i, HostOptions *o) {
+    const char *a = argv[*i];
+    if (a[0] != '-' && !o->image_path) {
+        o->image_path = a;
+        return -1;
+    }
+    bool missing = false;
+    if (!cyc_session_take_option(argc, argv, i, &missing)) {
+        fprintf(stderr, "unknown argument: %s\n", a);
+        return 2;
+    }
+    if (missing) {
+        fprintf(stderr, "%s needs a value\n", a);
+        return 2;
+    }
+    return -1;
+}
+
 int host_parse_options(int argc, char **argv, HostOptions *o) {
     for (int i = 1; i < argc; i++) {
-        const char *a = argv[i];
-        const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool taken = true;
-        // Options with a value: each consumes the next argument when there is one.
-#define IS(name) (!strcmp(a, name))
-#define VAL(name) (IS(name) && v && (++i, true))
-        if (IS("--spam") && i + 2 < argc) {
-            if (!number_i32("--spam", argv[i + 1], 0, &o->spam_page) ||
-                !number_i32("--spam", argv[i + 2], 0, &o->spam_row))
-                return 2;
-            i += 2;
-            o->headless = true;
-        } else if (VAL("--spam-seed")) {
-            if (!number_u32(a, v, &o->spam_seed)) return 2;
-        } else if (IS("--spam-no-dpad")) {
-            o->spam_dpad = false;
-        } else if (VAL("--input")) {
-            o->input_path = v, o->input_for_window = false, o->headless = true;
-        } else if (VAL("--window-input")) {
-            o->input_path = v, o->input_for_window = true;
-        } else if (VAL("--datach-save-file")) {
-            o->datach_save_file = v;
-        } else if (VAL("--barcode")) {
-            o->barcode = v, o->headless = true;
-        } else if (VAL("--barcode-frame")) {
-            if (!number_i32(a, v, INT_MIN, &o->barcode_frame)) return 2;
-        } else if (VAL("--barcode-module-cycles")) {
-            if (!number_u32(a, v, &o->barcode_module_cycles)) return 2;
-        } else if (VAL("--save-file")) {
-            o->save_file = v;
-        } else if (VAL("--align")) {
-            if (!number_i32(a, v, INT_MIN, &o->align)) return 2;
-        } else if (VAL("--ram-init")) {
-            static const char *const w[] = {"pattern", "zeros", "ones"};
-            o->ram_init = choose(v, w, 3, "--ram-init: zeros, ones or pattern\n");
-            if (o->ram_init < 0) return 2;
-        } else if (VAL("--scale")) {
-            if (!number_i32(a, v, 0, &o->scale)) return 2;
-        } else if (IS("--headless")) {
-            o->headless = true;
-        } else if (VAL("--frames")) {
-            if (!number_i32(a, v, 0, &o->frames)) return 2;
-            o->frames_given = true, o->headless = true;
-        } else if (VAL("--zapper-port")) {
-            if (!(v[0] >= '0' && v[0] <= '2' && !v[1])) {
-                fputs("--zapper-port: 0, 1 or 2\n", stderr);
-                return 2;
-            }
-            o->zapper_port = v[0] - '0';
-        } else if (VAL("--zapper-input")) {
-            o->zapper_input = v, o->headless = true;
-        } else if (VAL("--region")) {
-            static const char *const w[] = {"ntsc", "pal"};
-            o->region = choose(v, w, 2, "--region: ntsc or pal\n");
-            if (o->region < 0) return 2;
-        } else if (VAL("--extra-scanlines")) {
-            long long n;
-            if (!(v[0] >= '0' && v[0] <= '9') || !whole_number(v, 0, 262, &n)) {
-                fputs("--extra-scanlines: 0..262\n", stderr);
-                return 2;
-            }
-            o->extra_scanlines = (i32)n;
-        } else if (IS("--acccoin")) {
-            o->acccoin = true, o->headless = true;
-        } else if (VAL("--hash-out")) {
-            o->hash_out = v, o->headless = true;
-        } else if (VAL("--trace-frame")) {
-            if (!number_i32(a, v, 0, &o->trace_frame)) return 2;
-            o->headless = true;
-        } else if (VAL("--trace-out")) {
-            o->trace_out = v, o->headless = true;
-        } else if (VAL("--screenshot")) {
-            o->screenshot = v, o->headless = true;
-        } else if (VAL("--shot-every")) {
-            if (!number_i32(a, v, 0, &o->shot_every)) return 2;
-            o->headless = true;
-        } else if (VAL("--state-frame")) {
-            if (!number_i32(a, v, 0, &o->state_frame)) return 2;
-            o->headless = true;
-        } else if (VAL("--state-out")) {
-            o->state_out = v, o->headless = true;
-        } else if (VAL("--wav-out")) {
-            o->wav_out = v, o->headless = true;
-        } else if (VAL("--console")) {
-            static const char *const w[] = {"default", "nes", "famicom"};
-            o->console_kind = choose(v, w, 3, "--console: nes, famicom or default\n");
-            if (o->console_kind < 0) return 2;
-            o->console_given = true;
-        } else if (VAL("--mem-frame")) {
-            if (!number_i32(a, v, 0, &o->mem_frame)) return 2;
-            o->headless = true;
-        } else if (VAL("--mem-out")) {
-            o->mem_out = v, o->headless = true;
-        } else if (IS("--interp-only")) {
-            o->interp_only = true;
-        } else if (VAL("--ring-out")) {
-            o->ring_out = v, o->headless = true;
-        } else if (VAL("--frame-log")) {
-            o->frame_log = v, o->headless = true;
-        } else if (VAL("--frame-log-at")) {
-            static const char *const w[] = {"vblank", "mesen"};
-            int m = choose(v, w, 2, "--frame-log-at: vblank or mesen\n");
-            if (m < 0) return 2;
-            o->frame_log_mesen = m == 1;
-        } else if (VAL("--ring-frames")) {
-            if (!frame_range(a, v, &o->ring_first, &o->ring_last)) return 2;
-        } else if (VAL("--frame-log-frames")) {
-            if (!frame_range(a, v, &o->frame_log_first, &o->frame_log_last)) return 2;
-        } else if (VAL("--fds-bios")) {
-            o->fds_bios = v;
-        } else if (VAL("--fds-boot-disk")) {
-            int side = strcmp(v, "none") ? parse_side(v) : -1;
-            if (side < 0 && strcmp(v, "none")) {
-                fputs("--fds-boot-disk: none or a side\n", stderr);
-                return 2;
-            }
-            o->fds.boot_side = side;
-        } else if (VAL("--fds-event")) {
-            if (!fds_event(v)) return 2;
-        } else if (VAL("--fds-profile")) {
-            static const char *const w[] = {"mesen", "mesen2", "hardware"};
-            o->fds.profile = choose(v, w, 3, "--fds-profile: mesen, mesen2 or hardware\n");
-            if (o->fds.profile < 0) return 2;
-        } else if (VAL("--fds-crc")) {
-            static const char *const w[] = {"computed", "mesen"};
-            o->fds.crc_mode = choose(v, w, 2, "--fds-crc: computed or mesen\n");
-            if (o->fds.crc_mode < 0) return 2;
-        } else if (IS("--fds-crc-check")) {
-            o->fds.crc_check = 1;
-        } else if (IS("--fds-write-protect")) {
-            o->fds.write_protect = 1;
-        } else if (VAL("--fds-write-at")) {
-            static const char *const w[] = {"head", "mesen"};
-            o->fds.write_at = choose(v, w, 2, "--fds-write-at: head or mesen\n");
-            if (o->fds.write_at < 0) return 2;
-        } else if (VAL("--fds-import-ips")) {
-            o->fds_import_ips = v;
-        } else if (VAL("--fds-export-ips")) {
-            o->fds_export_ips = v;
-        } else if (IS("--no-save")) {
-            o->no_save = true;
-        } else if (VAL("--fds-hle")) {
-            o->fds_hle = v;
-        } else if (IS("--realtime")) {
-            o->realtime = true, o->headless = true;
-        } else if (VAL("--present-out")) {
-            o->present_out = v;
-        } else if (VAL("--present-every")) {
-            if (!number_i32(a, v, 0, &o->present_every)) return 2;
-        } else if (VAL("--present-size")) {
-            int w = 0, h = 0;
-            char tail = 0;
-            if (sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1) {
-                fputs("--present-size: WxH\n", stderr);
-                return 2;
-            }
-            o->present_w = w, o->present_h = h;
-        } else if (VAL("--save-state")) {
-            if (!add_state_save(o, v)) return 2;
-            o->headless = true;
-        } else if (VAL("--load-state")) {
-            o->load_state = v, o->headless = true;
-        } else if (VAL("--mods-root")) {
-            o->mods_root = v;
-        } else if (VAL("--virtual-pad") || VAL("--exit-after") || VAL("--config") ||
-                   VAL("--tcp")) {
-            if (o->window_option_count < 16) o->window_options[o->window_option_count++] = {a, v};
-        } else if (IS("--hidden") || IS("--uncapped") || IS("--pause-unfocused")) {
-            if (o->window_option_count < 16) o->window_options[o->window_option_count++] = {a, ""};
-        } else if (VAL("--miss-log")) {
-            o->miss_log = v, o->headless = true;
-        } else if (VAL("--capture-log")) {
-            o->capture_log = v, o->headless = true;
-        } else if (VAL("--ram-view-list")) {
-            o->ram_view_list = v, o->headless = true;
-        } else {
-            taken = false;
-        }
-#undef IS
-#undef VAL
-        if (taken) continue;
-        if (a[0] == '-' || o->image_path) {
-            bool missing = false;
-            if (!cyc_session_take_option(argc, argv, &i, &missing)) {
-                fprintf(stderr, "unknown argument: %s\n", a);
-                return 2;
-            }
-            if (missing) {
-                fprintf(stderr, "%s needs a value\n", a);
-                return 2;
-            }
+        const OptionRow *row = find_option(argv[i]);
+        if (row && i + row->values < argc) {
+            if (!apply_option(row, o, argv + i + 1)) return 2;
+            i += row->values;
             continue;
         }
-        o->image_path = a;
+        int code = take_other_argument(argc, argv, &i, o);
+        if (code >= 0) return code;
     }
     return -1;
 }
@@ -379,7 +470,8 @@ bool host_check_frame_options(const HostOptions *o) {
         {"--trace-frame", o->trace_frame},
         {"--state-frame", o->state_frame},
         {"--mem-frame", o->mem_frame},
-        {"--frame-log-frames", o->frame_log && o->frame_log_last >= 0 ? (long)o->frame_log_first : -1},
+        {"--frame-log-frames",
+         o->frame_log && o->frame_log_last >= 0 ? (long)o->frame_log_first : -1},
     };
     for (auto &r : rows) {
         if (r.frame > last) {

@@ -17,11 +17,14 @@
 struct ApuLength {
     u8 counter;
     u8 halt;    // $4000/$4004 bit 5, $4008 bit 7, $400C bit 5
-    u8 pending; // a $4003/$4007/$400B/$400F load waits for the end of the cycle
+    u8 pending; // LEN_* bits: writes that wait for the end of the cycle
     u8 value;   // the value that load brings
     u8 enabled; // $4015 bits 0-3
 };
 static_assert(sizeof(ApuLength) == 5);
+// ApuLength.pending: a $4003/$4007/$400B/$400F load waits; a halt write waits, its value in
+// LEN_HALT_VALUE. Both take effect after the cycle's length clock.
+enum : u8 { LEN_LOAD = 1, LEN_HALT_WRITE = 2, LEN_HALT_VALUE = 4 };
 
 struct ApuPulse {
     u16 timer;  // counts down on get cycles, reloads from period

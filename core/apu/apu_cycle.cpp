@@ -161,28 +161,31 @@ static void sweep_clock() {
     }
 }
 
-// Half clock of the length counters, then the loads written this cycle: a load on a clocking
-// cycle takes only on a counter that is 0, and that counter is then left unclocked.
+// The halt write of this cycle, after its clock.
+static PQ_INLINE void length_end_of_cycle(ApuLength &l) {
+    if (l.pending & LEN_HALT_WRITE) l.halt = (l.pending & LEN_HALT_VALUE) ? 1 : 0;
+    l.pending = 0;
+}
+
+// Half clock of the length counters with the halt flags as they stood, then the writes of
+// this cycle: a load on a clocking cycle takes only on a counter that is 0, and that counter is
+// then left unclocked.
 static __attribute__((noinline)) void length_half_clock() {
     for (int ch = 0; ch < 4; ch++) {
         ApuLength &l = apu.len[ch];
-        if (l.pending && l.counter == 0) {
+        if ((l.pending & LEN_LOAD) && l.counter == 0)
             l.counter = l.value;
-            l.pending = 0;
-            continue;
-        }
-        if (l.counter && !l.halt && --l.counter == 0) audio_mark_dirty();
-        l.pending = 0;
+        else if (l.counter && !l.halt && --l.counter == 0)
+            audio_mark_dirty();
+        length_end_of_cycle(l);
     }
 }
 
 static __attribute__((noinline)) void length_loads() {
     for (int ch = 0; ch < 4; ch++) {
         ApuLength &l = apu.len[ch];
-        if (l.pending) {
-            l.counter = l.value;
-            l.pending = 0;
-        }
+        if (l.pending & LEN_LOAD) l.counter = l.value;
+        length_end_of_cycle(l);
     }
 }
 

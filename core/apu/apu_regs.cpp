@@ -40,14 +40,21 @@ void apu_power_on() {
 static void length_load(int ch, u8 value) {
     ApuLength &l = apu.len[ch];
     if (!l.enabled) return;
-    l.pending = 1;
+    l.pending |= LEN_LOAD;
     l.value = apu_length_table[value >> 3];
+}
+
+// A halt write changes the flag only after this cycle's length clock: halting in the clocking
+// cycle still counts down, releasing there does not (blargg's len_halt_timing, NTSC and PAL).
+static void length_halt_write(int ch, bool halt) {
+    ApuLength &l = apu.len[ch];
+    l.pending = (u8)((l.pending & LEN_LOAD) | LEN_HALT_WRITE | (halt ? LEN_HALT_VALUE : 0));
 }
 
 static void pulse_write(int ch, int reg, u8 v) {
     ApuPulse &p = apu.pulse[ch];
     switch (reg) {
-    case 0: apu.len[ch].halt = (v >> 5) & 1; break;
+    case 0: length_halt_write(ch, (v >> 5) & 1); break;
     case 1: p.sweep_reload = 1; break;
     case 2: p.period = (u16)((p.period & 0x700) | v); break;
     case 3:
@@ -65,7 +72,7 @@ static void status_write(u8 v) {
         l.enabled = (v >> i) & 1;
         if (!l.enabled) {
             l.counter = 0;
-            l.pending = 0;
+            l.pending &= (u8)~LEN_LOAD;
         }
     }
     apu.dmc_irq = 0;
@@ -120,12 +127,12 @@ void apu_write(u16 address, u8 value) {
     case 0x05:
     case 0x06:
     case 0x07: pulse_write(1, r - 4, value); break;
-    case 0x08: apu.len[2].halt = value >> 7; break;
+    case 0x08: length_halt_write(2, value >> 7); break;
     case 0x0B:
         length_load(2, value);
         apu.tri_linear_reload = 1;
         break;
-    case 0x0C: apu.len[3].halt = (value >> 5) & 1; break;
+    case 0x0C: length_halt_write(3, (value >> 5) & 1); break;
     case 0x0E: apu.noise_period = apu_noise_periods[pal][value & 15]; break;
     case 0x0F:
         length_load(3, value);

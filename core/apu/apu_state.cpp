@@ -83,7 +83,7 @@ void apu_state_reloaded() {
     if (apu.counter > limit) apu.counter = 0;
     for (ApuLength &l : apu.len) {
         l.halt &= 1;
-        l.pending &= 1;
+        l.pending &= LEN_LOAD | LEN_HALT_WRITE | LEN_HALT_VALUE;
         l.enabled &= 1;
     }
     apu.dmc_rate = clamp_rate(apu.dmc_rate);

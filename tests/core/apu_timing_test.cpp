@@ -178,4 +178,53 @@ TEST(ApuTiming, LengthLoadsAndDelayedRegisterEffects) {
     }
 }
 
+// Halt and load writes against the half-frame length clock, in the cycle before it, in it and
+// after it, on both regions: the halt flag changes only after the clock of its own cycle
+// (blargg's len_halt_timing and its PAL build: "Length should be clocked when halted at
+// 14915"), and a load there takes only on a zero counter (len_reload_timing).
+struct ClockWriteCase {
+    bool pal;
+    u8 before; // $4000 before the write: $20 halted, else running
+    u16 address;
+    u8 value;
+    int offset; // write cycle minus the clocking cycle
+    int expected;
+};
+
+const ClockWriteCase kClockWriteCases[] = {
+    {false, 0x00, 0x4000, 0x20, -1, 10},  // NTSC halt the cycle before: not clocked
+    {false, 0x00, 0x4000, 0x20, 0, 9},    // NTSC halt in the clocking cycle: clocked
+    {false, 0x00, 0x4000, 0x20, 1, 9},    // NTSC halt the cycle after: clocked before it
+    {false, 0x20, 0x4000, 0x00, -1, 9},   // NTSC release the cycle before: clocked
+    {false, 0x20, 0x4000, 0x00, 0, 10},   // NTSC release in the clocking cycle: not clocked
+    {false, 0x20, 0x4000, 0x00, 1, 10},   // NTSC release the cycle after: halted at the clock
+    {false, 0x00, 0x4003, 0x08, -1, 253}, // NTSC load of 254 the cycle before: clocked
+    {false, 0x00, 0x4003, 0x08, 0, 9},    // NTSC load in the clocking cycle on 10: ignored, clocked
+    {false, 0x00, 0x4003, 0x08, 1, 254},  // NTSC load the cycle after: taken
+    {true, 0x00, 0x4000, 0x20, -1, 10},   // PAL halt the cycle before: not clocked
+    {true, 0x00, 0x4000, 0x20, 0, 9},     // PAL halt in the clocking cycle: clocked
+    {true, 0x00, 0x4000, 0x20, 1, 9},     // PAL halt the cycle after: clocked before it
+    {true, 0x20, 0x4000, 0x00, -1, 9},    // PAL release the cycle before: clocked
+    {true, 0x20, 0x4000, 0x00, 0, 10},    // PAL release in the clocking cycle: not clocked
+    {true, 0x20, 0x4000, 0x00, 1, 10},    // PAL release the cycle after: halted at the clock
+    {true, 0x00, 0x4003, 0x08, -1, 253},  // PAL load of 254 the cycle before: clocked
+    {true, 0x00, 0x4003, 0x08, 0, 9},     // PAL load in the clocking cycle on 10: ignored, clocked
+    {true, 0x00, 0x4003, 0x08, 1, 254},   // PAL load the cycle after: taken
+};
+
+TEST(ApuTiming, WritesAgainstTheLengthClockOfTheirCycle) {
+    for (const ClockWriteCase &c : kClockWriteCases) {
+        rig_power_on(c.pal);
+        four_step_pulse_loaded(0); // 10
+        rig_write(0x4000, c.before);
+        run_to_counter((u16)((c.pal ? 16626 : 14912) + c.offset));
+        rig_write(c.address, c.value);
+        rig_idle(4);
+        EXPECT_EQ(pulse_length(), c.expected)
+            << (c.pal ? "PAL" : "NTSC") << " $" << std::hex << c.address << "=$" << (int)c.value
+            << std::dec << " at offset " << c.offset;
+        EXPECT_EQ(apu.len[0].halt, (apu.reg[0] >> 5) & 1);
+    }
+}
+
 } // namespace

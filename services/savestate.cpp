@@ -312,31 +312,48 @@ bool cyc_state_save(void **data, u64 *size, char *err, size_t err_cap) {
     return true;
 }
 
-bool cyc_state_load(const void *data, u64 size, char *err, size_t err_cap) {
-    const u8 *b = (const u8 *)data;
-    u32 frame = size >= 32 && b ? rd32(b + 28) : 0;
-    auto refuse = [&](const char *msg) {
-        put_err(err, err_cap, msg);
-        refuse_event(frame);
-        return false;
-    };
-    if (!b || size < 32 || memcmp(b, "CYCSTATE", 8) != 0) return refuse("not a save state");
-    u32 version = rd32(b + 8);
-    if (version < 1 || version > 4) return refuse("save state of another version");
-    if (rd32(b + 12) != cyc_prg_hash() || rd32(b + 16) != cyc_native_cart_hash)
-        return refuse("save state of another program");
-    if (rd32(b + 24) != program_name_crc()) return refuse("save state of another program");
-    if (rd32(b + 20) != cyc_state_layout_fingerprint())
-        return refuse("save state of another build");
+namespace {
 
-    SectionTable *t = (SectionTable *)malloc(sizeof(SectionTable));
-    if (!t) return refuse("out of memory");
-    t->count = 0;
-    struct Free {
-        SectionTable *t;
-        ~Free() { free(t); }
-    } free_table{t};
-    u64 off = 32;
+// A state file read and checked, waiting to be applied: the sections it holds and the records
+// decoded from them. Nothing here touches the machine until apply_machine.
+struct LoadedState {
+    const u8 *bytes;
+    u64 size;
+    u32 version, frame;
+    SectionTable table;
+    const Section *cpu, *hw, *cart, *ppu, *pici, *picl, *picb, *trac, *apu, *chrr, *fdsm, *fdsh,
+        *host;
+    u8 *chr_ram; // the live CHR RAM (null without one)
+    u32 chr_ram_size;
+    CartState cart_state;
+    MachineState machine;
+    PpuState picture;
+    ExtraScanlineTiming time;
+    ZapperState zapper;
+    RegionTiming region;
+    u8 *hle_live;
+    u32 hle_len;
+    char message[160]; // a refusal that names something
+};
+
+// Each check returns null, or the refusal's message.
+const char *check_header(LoadedState *L) {
+    const u8 *b = L->bytes;
+    if (!b || L->size < 32 || memcmp(b, "CYCSTATE", 8) != 0) return "not a save state";
+    L->version = rd32(b + 8);
+    if (L->version < 1 || L->version > 4) return "save state of another version";
+    if (rd32(b + 12) != cyc_prg_hash() || rd32(b + 16) != cyc_native_cart_hash)
+        return "save state of another program";
+    if (rd32(b + 24) != program_name_crc()) return "save state of another program";
+    if (rd32(b + 20) != cyc_state_layout_fingerprint()) return "save state of another build";
+    return nullptr;
+}
+
+// The sections from offset 32 up to END, which must close the file exactly.
+const char *read_section_table(LoadedState *L) {
+    SectionTable *t = &L->table;
+    const u8 *b = L->bytes;
+    u64 size = L->size, off = 32;
     bool ended = false;
     while (size - off >= 8 && t->count < kMaxSections) {
         Section s{rd32(b + off), rd32(b + off + 4), b + off + 8};
@@ -348,158 +365,161 @@ bool cyc_state_load(const void *data, u64 size, char *err, size_t err_cap) {
             break;
         }
     }
-    if (!ended) return refuse("truncated save state");
-    if (off != size) return refuse("trailing bytes after the save state");
+    if (!ended) return "truncated save state";
+    if (off != size) return "trailing bytes after the save state";
+    return nullptr;
+}
 
-    auto exact = [&](const char (&name)[5], u32 len) {
-        const Section *s = t->find(tag(name));
+// The machine's records, each of exactly its size, and the cartridge of the running image.
+const char *take_machine_sections(LoadedState *L) {
+    auto exact = [&](const char(&name)[5], u32 len) {
+        const Section *s = L->table.find(tag(name));
         return s && s->length == len ? s : nullptr;
     };
-    const Section *s_cpu = exact("CPU ", sizeof(CpuState));
-    const Section *s_hw = exact("HW  ", sizeof(MachineState));
-    const Section *s_cart = exact("CART", sizeof(CartState));
-    const Section *s_ppu = exact("PPU ", sizeof(PpuState));
-    const Section *s_pici = exact("PICI", sizeof hw_frame_index);
-    const Section *s_picl = exact("PICL", sizeof hw_frame_lines);
-    const Section *s_picb = exact("PICB", sizeof hw_frame_bg);
-    const Section *s_trac = exact("TRAC", 12);
-    const Section *s_apu = exact("APU ", apu_size());
-    u32 chr_ram_size = 0;
-    u8 *chr_ram = cyc_chr_ram(&chr_ram_size);
-    bool has_chr_ram = chr_ram && chr_ram_size;
-    const Section *s_chrr = t->find(tag("CHRR"));
-    bool chrr_ok = has_chr_ram ? s_chrr && s_chrr->length == chr_ram_size : !s_chrr;
-    if (!s_cpu || !s_hw || !s_cart || !s_ppu || !s_pici || !s_picl || !s_picb || !s_trac ||
-        !s_apu || !chrr_ok)
-        return refuse("save state sections do not match this machine");
-    CartState *cart = (CartState *)malloc(sizeof(CartState));
-    if (!cart) return refuse("out of memory");
-    memcpy(cart, s_cart->payload, sizeof *cart);
-    struct FreeCart {
-        CartState *c;
-        ~FreeCart() { free(c); }
-    } free_cart{cart};
-    MachineState m;
-    memcpy(&m, s_hw->payload, sizeof m);
-    PpuState p;
-    memcpy(&p, s_ppu->payload, sizeof p);
-    if (!cart_matches(*cart)) return refuse("save state sections do not match this machine");
+    L->cpu = exact("CPU ", sizeof(CpuState));
+    L->hw = exact("HW  ", sizeof(MachineState));
+    L->cart = exact("CART", sizeof(CartState));
+    L->ppu = exact("PPU ", sizeof(PpuState));
+    L->pici = exact("PICI", sizeof hw_frame_index);
+    L->picl = exact("PICL", sizeof hw_frame_lines);
+    L->picb = exact("PICB", sizeof hw_frame_bg);
+    L->trac = exact("TRAC", 12);
+    L->apu = exact("APU ", apu_size());
+    L->chr_ram = cyc_chr_ram(&L->chr_ram_size);
+    if (!L->chr_ram_size) L->chr_ram = nullptr;
+    L->chrr = L->table.find(tag("CHRR"));
+    bool chrr_ok = L->chr_ram ? L->chrr && L->chrr->length == L->chr_ram_size : !L->chrr;
+    if (!L->cpu || !L->hw || !L->cart || !L->ppu || !L->pici || !L->picl || !L->picb || !L->trac ||
+        !L->apu || !chrr_ok)
+        return "save state sections do not match this machine";
+    memcpy(&L->cart_state, L->cart->payload, sizeof L->cart_state);
+    memcpy(&L->machine, L->hw->payload, sizeof L->machine);
+    memcpy(&L->picture, L->ppu->payload, sizeof L->picture);
+    if (!cart_matches(L->cart_state)) return "save state sections do not match this machine";
+    return nullptr;
+}
 
-    // Extra scanlines.
-    const Section *s_time = t->find(tag("TIME"));
-    ExtraScanlineTiming time{};
-    if (version == 1) {
-        if (s_time) return refuse("invalid CPU budget enhancement state");
-    } else {
-        if (!s_time || s_time->length != 8) return refuse("invalid CPU budget enhancement state");
-        const u8 *q = s_time->payload;
-        time.count = rd16(q);
-        time.line = rd16(q + 2);
-        time.active = q[4];
-        bool ok = time.count <= 262 && time.line <= 262 && time.active <= 1 &&
-                  (time.count == 0 || cyc_extra_scanlines_supported()) &&
-                  (time.active ? time.line != 0 : time.line == 0) && all_zero(q + 5, 3);
-        if (!ok) return refuse("invalid CPU budget enhancement state");
-    }
+const char *check_extra_scanlines(LoadedState *L) {
+    const Section *s = L->table.find(tag("TIME"));
+    const char *msg = "invalid CPU budget enhancement state";
+    if (L->version == 1) return s ? msg : nullptr;
+    if (!s || s->length != 8) return msg;
+    const u8 *q = s->payload;
+    ExtraScanlineTiming &time = L->time;
+    time.count = rd16(q);
+    time.line = rd16(q + 2);
+    time.active = q[4];
+    bool ok = time.count <= 262 && time.line <= 262 && time.active <= 1 &&
+              (time.count == 0 || cyc_extra_scanlines_supported()) &&
+              (time.active ? time.line != 0 : time.line == 0) && all_zero(q + 5, 3);
+    return ok ? nullptr : msg;
+}
 
-    // Zapper.
-    const Section *s_zapp = t->find(tag("ZAPP"));
-    ZapperState zap{};
-    bool zapp_allowed = version >= 3, zapp_required = version == 3;
-    if ((s_zapp && !zapp_allowed) || (!s_zapp && zapp_required) || (s_zapp && s_zapp->length != 24))
-        return refuse("invalid Zapper state");
-    if (s_zapp) {
-        const u8 *q = s_zapp->payload;
-        zap.dot_clock = rd64(q);
-        zap.light_until = rd64(q + 8);
-        zap.aim_x = (i16)rd16(q + 16);
-        zap.aim_y = (i16)rd16(q + 18);
-        zap.port = q[20];
-        zap.trigger = q[21];
-        bool aim_ok = (zap.aim_x == -1 && zap.aim_y == -1) ||
-                      (zap.aim_x >= 0 && zap.aim_x <= 255 && zap.aim_y >= 0 && zap.aim_y <= 239);
-        bool ok = (zap.port == 1 || zap.port == 2) && zap.trigger <= 1 && aim_ok &&
-                  all_zero(q + 22, 2) &&
-                  (zap.light_until <= zap.dot_clock || zap.light_until - zap.dot_clock <= 6820);
-        if (!ok) return refuse("invalid Zapper state");
-    }
+const char *check_zapper(LoadedState *L) {
+    const Section *s = L->table.find(tag("ZAPP"));
+    const char *msg = "invalid Zapper state";
+    bool allowed = L->version >= 3, required = L->version == 3;
+    if ((s && !allowed) || (!s && required) || (s && s->length != 24)) return msg;
+    if (!s) return nullptr;
+    const u8 *q = s->payload;
+    ZapperState &zap = L->zapper;
+    zap.dot_clock = rd64(q);
+    zap.light_until = rd64(q + 8);
+    zap.aim_x = (i16)rd16(q + 16);
+    zap.aim_y = (i16)rd16(q + 18);
+    zap.port = q[20];
+    zap.trigger = q[21];
+    bool aim_ok = (zap.aim_x == -1 && zap.aim_y == -1) ||
+                  (zap.aim_x >= 0 && zap.aim_x <= 255 && zap.aim_y >= 0 && zap.aim_y <= 239);
+    bool ok = (zap.port == 1 || zap.port == 2) && zap.trigger <= 1 && aim_ok &&
+              all_zero(q + 22, 2) &&
+              (zap.light_until <= zap.dot_clock || zap.light_until - zap.dot_clock <= 6820);
+    return ok ? nullptr : msg;
+}
 
-    // Region.
-    const Section *s_regn = t->find(tag("REGN"));
-    RegionTiming regn{};
-    const char *region_msg = "save state has incompatible region or invalid clock phase";
-    if ((version == 4) != (s_regn != nullptr) || (s_regn && s_regn->length != 8))
-        return refuse(region_msg);
-    if (s_regn) memcpy(&regn, s_regn->payload, 8);
+const char *check_region(LoadedState *L) {
+    const Section *s = L->table.find(tag("REGN"));
+    const char *msg = "save state has incompatible region or invalid clock phase";
+    RegionTiming &regn = L->region;
+    const MachineState &m = L->machine;
+    const PpuState &p = L->picture;
+    if ((L->version == 4) != (s != nullptr) || (s && s->length != 8)) return msg;
+    if (s) memcpy(&regn, s->payload, 8);
     if (regn.pal != hw_region_timing.pal || regn.phase > (regn.pal ? 4 : 0) ||
         !all_zero(regn.pad, 6))
-        return refuse(region_msg);
-    if (version == 4 && regn.pal && (m.tick > 16 || m.align > 3 || p.scanline > 311 || p.dot > 340))
-        return refuse(region_msg);
+        return msg;
+    if (L->version == 4 && regn.pal &&
+        (m.tick > 16 || m.align > 3 || p.scanline > 311 || p.dot > 340))
+        return msg;
     // The NTSC clock and picture counters index fixed schedules: keep them inside.
     if (!regn.pal && (m.tick > 11 || m.align > 3 || p.scanline > 261 || p.dot > 340))
-        return refuse("save state sections do not match this machine");
+        return "save state sections do not match this machine";
+    return nullptr;
+}
 
-    // Disk System.
-    const Section *s_fdsm = t->find(tag("FDSM"));
-    const Section *s_fdsh = t->find(tag("FDSH"));
-    u32 hle_len = 0;
-    u8 *hle_live = (u8 *)fds_hle_state_ptr(&hle_len);
+const char *check_disk(LoadedState *L) {
+    L->fdsm = L->table.find(tag("FDSM"));
+    L->fdsh = L->table.find(tag("FDSH"));
+    L->hle_live = (u8 *)fds_hle_state_ptr(&L->hle_len);
     if (cyc_is_fds()) {
-        if (!s_fdsm || !s_fdsh || s_fdsh->length != hle_len ||
-            !fds_media_deserialize(s_fdsm->payload, s_fdsm->length, false))
-            return refuse("save state of another disk image or FDS options");
-    } else if (s_fdsm || s_fdsh) {
-        return refuse("save state of a disk program");
+        if (!L->fdsm || !L->fdsh || L->fdsh->length != L->hle_len ||
+            !fds_media_deserialize(L->fdsm->payload, L->fdsm->length, false))
+            return "save state of another disk image or FDS options";
+    } else if (L->fdsm || L->fdsh) {
+        return "save state of a disk program";
     }
+    return nullptr;
+}
 
-    // Host section.
-    const Section *s_host_sec = t->find(tag("HOST"));
-    if (s_host_set) {
-        if (!s_host_sec || !s_host.load ||
-            !s_host.load(s_host_sec->payload, s_host_sec->length, 0, s_cart->payload))
-            return refuse("save state's host section does not match this host");
-    } else if (s_host_sec) {
-        return refuse("save state's host section does not match this host");
-    }
+const char *check_host(LoadedState *L) {
+    L->host = L->table.find(tag("HOST"));
+    const char *msg = "save state's host section does not match this host";
+    if (!s_host_set) return L->host ? msg : nullptr;
+    bool ok = L->host && s_host.load &&
+              s_host.load(L->host->payload, L->host->length, 0, L->cart->payload);
+    return ok ? nullptr : msg;
+}
 
-    // Mod validators.
+const char *check_mods(LoadedState *L) {
     for (int i = 0; i < nes_mod_savestate_hook_count(); i++) {
         ModStateLoadFn validate = nes_mod_savestate_hook_validate_at(i);
         if (!validate) continue;
-        const Section *s = find_mod(*t, nes_mod_savestate_hook_id_at(i));
+        const Section *s = find_mod(L->table, nes_mod_savestate_hook_id_at(i));
         int ok = s ? validate(s->payload + 64, s->length - 64) : validate(nullptr, 0);
         if (!ok) {
-            char msg[160];
-            snprintf(msg, sizeof msg, "mod state '%s' is incompatible; nothing loaded",
+            snprintf(L->message, sizeof L->message,
+                     "mod state '%s' is incompatible; nothing loaded",
                      nes_mod_savestate_hook_id_at(i));
-            return refuse(msg);
+            return L->message;
         }
     }
+    return nullptr;
+}
 
-    // Apply.
-    memcpy(&cpu, s_cpu->payload, sizeof cpu);
-    hw = m;
-    hw_extra_timing = time;
-    hw_zapper = zap;
-    hw_region_timing = regn;
-    cart->prg = hw_cart.prg;
-    cart->chr = hw_cart.chr;
-    memcpy(&hw_cart, cart, sizeof hw_cart);
-    if (has_chr_ram) memcpy(chr_ram, s_chrr->payload, chr_ram_size);
-    ppu = p;
-    memcpy(hw_frame_index, s_pici->payload, sizeof hw_frame_index);
-    memcpy(hw_frame_lines, s_picl->payload, sizeof hw_frame_lines);
-    memcpy(hw_frame_bg, s_picb->payload, sizeof hw_frame_bg);
+// Every record at once, then the chips told their state was replaced.
+void apply_machine(LoadedState *L) {
+    memcpy(&cpu, L->cpu->payload, sizeof cpu);
+    hw = L->machine;
+    hw_extra_timing = L->time;
+    hw_zapper = L->zapper;
+    hw_region_timing = L->region;
+    L->cart_state.prg = hw_cart.prg;
+    L->cart_state.chr = hw_cart.chr;
+    memcpy(&hw_cart, &L->cart_state, sizeof hw_cart);
+    if (L->chr_ram) memcpy(L->chr_ram, L->chrr->payload, L->chr_ram_size);
+    ppu = L->picture;
+    memcpy(hw_frame_index, L->pici->payload, sizeof hw_frame_index);
+    memcpy(hw_frame_lines, L->picl->payload, sizeof hw_frame_lines);
+    memcpy(hw_frame_bg, L->picb->payload, sizeof hw_frame_bg);
     u32 apu_len = 0;
     void *apu_block = apu_state_ptr(&apu_len);
-    memcpy(apu_block, s_apu->payload, apu_len);
-    cyc_trace_hash = rd64(s_trac->payload);
-    cyc_trace_cycle = rd32(s_trac->payload + 8);
+    memcpy(apu_block, L->apu->payload, apu_len);
+    cyc_trace_hash = rd64(L->trac->payload);
+    cyc_trace_cycle = rd32(L->trac->payload + 8);
     if (cyc_is_fds()) {
-        fds_media_deserialize(s_fdsm->payload, s_fdsm->length, true);
+        fds_media_deserialize(L->fdsm->payload, L->fdsm->length, true);
         // The user's HLE settings (the first two words) stay as they are.
-        if (hle_len > 8) memcpy(hle_live + 8, s_fdsh->payload + 8, hle_len - 8);
+        if (L->hle_len > 8) memcpy(L->hle_live + 8, L->fdsh->payload + 8, L->hle_len - 8);
     }
     ppu_state_reloaded();
     apu_state_reloaded();
@@ -510,16 +530,57 @@ bool cyc_state_load(const void *data, u64 size, char *err, size_t err_cap) {
     hw_frame_end_hit = 0;
     cyc_hook_passed = -1;
     cyc_hook_hit = false;
-    cyc_ring_frame = frame;
-    if (s_host_set && s_host.load) s_host.load(s_host_sec->payload, s_host_sec->length, 1, s_cart->payload);
+    cyc_ring_frame = L->frame;
+}
+
+void apply_host_and_mods(LoadedState *L) {
+    if (s_host_set && s_host.load)
+        s_host.load(L->host->payload, L->host->length, 1, L->cart->payload);
     for (int i = 0; i < nes_mod_savestate_hook_count(); i++) {
         ModStateLoadFn load = nes_mod_savestate_hook_load_at(i);
         const char *id = nes_mod_savestate_hook_id_at(i);
         if (!load) continue;
-        const Section *s = find_mod(*t, id);
+        const Section *s = find_mod(L->table, id);
         int ok = s ? load(s->payload + 64, s->length - 64) : load(nullptr, 0);
         if (!ok) fprintf(stderr, "[cyc state] mod '%s' did not take its state\n", id);
     }
+}
+
+// The load order: header, section table, then each part of the machine checked before any of
+// it is applied.
+const char *(*const load_checks[])(LoadedState *) = {
+    check_header,
+    read_section_table,
+    take_machine_sections,
+    check_extra_scanlines,
+    check_zapper,
+    check_region,
+    check_disk,
+    check_host,
+    check_mods,
+};
+
+} // namespace
+
+bool cyc_state_load(const void *data, u64 size, char *err, size_t err_cap) {
+    LoadedState *L = (LoadedState *)calloc(1, sizeof(LoadedState));
+    const u8 *b = (const u8 *)data;
+    u32 frame = size >= 32 && b ? rd32(b + 28) : 0;
+    const char *why = L ? nullptr : "out of memory";
+    if (L) {
+        L->bytes = b, L->size = size, L->frame = frame;
+        for (auto check : load_checks)
+            if ((why = check(L))) break;
+    }
+    if (why) {
+        put_err(err, err_cap, why);
+        refuse_event(frame);
+        free(L);
+        return false;
+    }
+    apply_machine(L);
+    apply_host_and_mods(L);
+    free(L);
     cyc_ring_push_len(kRingState, 1, frame, (u32)size);
     return true;
 }

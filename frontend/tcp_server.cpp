@@ -1,29 +1,126 @@
 // The control server. There is no JSON parser: handlers look their arguments up in the raw
 // request line, which is all that scripted clients send.
+//
+// It is for local tools only, and nothing a client does may stall the window loop: sends
+// never block (replies wait in a bounded queue per client, and a client that lets it fill is
+// dropped), a poll serves a bounded number of requests in a bounded time, over-long lines are
+// discarded whole, and anything that looks like HTTP is closed unheard, so that a web page the
+// user visits cannot drive the server through the browser.
 #include "frontend/tcp_server.h"
+#include "platform/platform.h"
 #include "platform/socket.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
 constexpr int kMaxCommands = 64;
 constexpr size_t kLineMax = 8191;
+// Unserved input kept per client: one whole line plus a read's worth.
+constexpr size_t kInputMax = kLineMax + 1 + 8192;
+// Replies waiting for a client that does not read; past this the client is dropped.
+constexpr size_t kOutputMax = 256 * 1024;
+// Per poll (once per window loop iteration): at most this many requests, and no new one
+// after this much time spent in handlers.
+constexpr int kRequestsPerPoll = 32;
+constexpr double kServeSeconds = 0.004;
+// Connections refused as busy per poll, so that a connection flood costs a bounded time too.
+constexpr int kBusyPerPoll = 8;
 
 TcpCommand s_commands[kMaxCommands];
 int s_command_count;
 int s_listen = -1;
 int s_client = -1;
 int s_port;
-char s_line[kLineMax + 1];
-size_t s_line_len;
+char s_in[kInputMax];
+size_t s_in_len;
+bool s_discarding;  // inside an over-long line: bytes are dropped up to its newline
+bool s_first_line;  // the next complete line is the client's first
+bool s_peer_done;   // the client closed its sending side: serve what is left, then close
+std::string s_out;  // replies not yet taken by the socket, from s_out_off on
+size_t s_out_off;
 bool s_client_closed; // set when the client went away inside a handler
+
+size_t pending_output() { return s_out.size() - s_out_off; }
+
+void flush_output() {
+    while (s_client >= 0 && pending_output() > 0) {
+        long n = pq_tcp_send(s_client, s_out.data() + s_out_off, pending_output());
+        if (n == -1) break;
+        if (n < 0) {
+            cyc_tcp_close_client();
+            return;
+        }
+        s_out_off += (size_t)n;
+    }
+    if (s_out_off == s_out.size()) {
+        s_out.clear();
+        s_out_off = 0;
+    } else if (s_out_off > kOutputMax) {
+        s_out.erase(0, s_out_off);
+        s_out_off = 0;
+    }
+}
 
 void send_line(const std::string &text) {
     if (s_client < 0) return;
-    if (!pq_tcp_send_all(s_client, text.data(), text.size())) cyc_tcp_close_client();
+    size_t taken = 0;
+    if (pending_output() == 0) {
+        while (taken < text.size()) {
+            long n = pq_tcp_send(s_client, text.data() + taken, text.size() - taken);
+            if (n == -1) break;
+            if (n < 0) {
+                cyc_tcp_close_client();
+                return;
+            }
+            taken += (size_t)n;
+        }
+    }
+    size_t left = text.size() - taken;
+    if (left == 0) return;
+    if (pending_output() + left > kOutputMax) {
+        fprintf(stderr, "[cyc tcp] client dropped: it left %zu bytes of replies unread\n",
+                pending_output() + left);
+        cyc_tcp_close_client();
+        return;
+    }
+    s_out.append(text, taken, left);
+}
+
+// RFC 9110 token characters: what a browser may put in a request method.
+bool token_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c && strchr("!#$%&'*+-.^_`|~", c));
+}
+
+// "METHOD TARGET HTTP/...": a browser's request line.
+bool http_request_line(const char *s) {
+    const char *p = s;
+    while (token_char(*p)) p++;
+    if (p == s || *p != ' ' || !p[1] || p[1] == ' ') return false;
+    p = strchr(p + 1, ' ');
+    return p && strncmp(p + 1, "HTTP/", 5) == 0;
+}
+
+// The start of a request line whose end was cut off: "METHOD " and a target.
+bool http_request_start(const char *s) {
+    const char *p = s;
+    while (token_char(*p)) p++;
+    return p != s && *p == ' ' && p[1] && p[1] != ' ';
+}
+
+// Header lines that only a browser or another HTTP client sends.
+bool http_header_line(const char *s) {
+    return strncasecmp(s, "host:", 5) == 0 || strncasecmp(s, "origin:", 7) == 0;
+}
+
+void refuse_http() {
+    fprintf(stderr, "[cyc tcp] closed a connection that sent HTTP; the control server takes "
+                    "one JSON line per request from local tools only\n");
+    cyc_tcp_close_client();
 }
 
 // Finds the value after "key": with optional blanks around the colon; null when absent.
@@ -41,6 +138,39 @@ const char *find_value(const char *line, const char *key) {
     return nullptr;
 }
 
+// Takes every waiting connection: the first becomes the client when there is none, each
+// other one is told the server is busy and closed.
+void accept_clients() {
+    for (int i = 0; i < kBusyPerPoll; i++) {
+        int fd = pq_tcp_accept(s_listen);
+        if (fd < 0) return;
+        if (s_client < 0) {
+            s_client = fd;
+            s_in_len = 0;
+            s_discarding = false;
+            s_first_line = true;
+            s_peer_done = false;
+            s_out.clear();
+            s_out_off = 0;
+            continue;
+        }
+        static const char busy[] = "{\"id\":0,\"ok\":false,\"err\":\"busy\"}\n";
+        pq_tcp_send(fd, busy, sizeof busy - 1);
+        pq_tcp_close_gently(fd);
+    }
+}
+
+// Reads what the client sent, as much as the input buffer holds.
+void read_input() {
+    while (s_client >= 0 && !s_peer_done && s_in_len < kInputMax) {
+        long n = pq_tcp_recv(s_client, s_in + s_in_len, kInputMax - s_in_len);
+        if (n == -1) return;
+        if (n == 0) s_peer_done = true;
+        else if (n < 0) cyc_tcp_close_client();
+        else s_in_len += (size_t)n;
+    }
+}
+
 int help_handler(int id, const char *) {
     std::string fields = "\"commands\":[";
     for (int i = 0; i < s_command_count; i++) {
@@ -54,10 +184,11 @@ int help_handler(int id, const char *) {
     return 0;
 }
 
-void handle_request(char *line) {
+// Runs one request line; false for an empty line.
+bool handle_request(char *line) {
     size_t len = strlen(line);
     while (len && (line[len - 1] == '\r' || line[len - 1] == ' ')) line[--len] = 0;
-    if (!len) return;
+    if (!len) return false;
     char name[64];
     if (!cyc_tcp_str(line, "cmd", name, sizeof name)) snprintf(name, sizeof name, "%s", line);
     long id = 0;
@@ -65,10 +196,86 @@ void handle_request(char *line) {
     for (int i = 0; i < s_command_count; i++) {
         if (strcmp(s_commands[i].name, name) == 0) {
             s_commands[i].handler((int)id, line);
-            return;
+            return true;
         }
     }
     cyc_tcp_err((int)id, "unknown command (try help)");
+    return true;
+}
+
+// True when a complete line in the input buffer looks like HTTP. Checked before any line of
+// the buffer runs, so a request carried after HTTP headers in the same read is never served.
+bool http_in_input() {
+    static char line[kLineMax + 1];
+    size_t pos = 0;
+    if (s_discarding) {
+        const char *nl = (const char *)memchr(s_in, '\n', s_in_len);
+        if (!nl) return false;
+        pos = (size_t)(nl - s_in) + 1;
+    }
+    while (pos < s_in_len) {
+        const char *nl = (const char *)memchr(s_in + pos, '\n', s_in_len - pos);
+        if (!nl) return false;
+        size_t len = (size_t)(nl - (s_in + pos));
+        size_t kept = len < kLineMax ? len : kLineMax;
+        memcpy(line, s_in + pos, kept);
+        line[kept] = 0;
+        if (http_request_line(line) || http_header_line(line)) return true;
+        pos += len + 1;
+    }
+    return false;
+}
+
+// Serves the complete lines in the input buffer, within the per-poll bounds.
+void serve_input() {
+    static char line[kLineMax + 1];
+    if (http_in_input()) {
+        refuse_http();
+        return;
+    }
+    size_t pos = 0;
+    int served = 0;
+    double start = pq_monotonic_seconds();
+    while (s_client >= 0 && !s_client_closed && pos < s_in_len) {
+        if (served >= kRequestsPerPoll ||
+            (served > 0 && pq_monotonic_seconds() - start > kServeSeconds))
+            break;
+        const char *base = s_in + pos;
+        size_t avail = s_in_len - pos;
+        if (s_discarding) {
+            const char *nl = (const char *)memchr(base, '\n', avail);
+            pos += nl ? (size_t)(nl - base) + 1 : avail;
+            if (nl) s_discarding = false;
+            continue;
+        }
+        const char *nl = (const char *)memchr(base, '\n', avail < kLineMax + 1 ? avail : kLineMax + 1);
+        if (!nl && avail <= kLineMax) break; // the rest of the line is still on its way
+        size_t len = nl ? (size_t)(nl - base) : kLineMax;
+        memcpy(line, base, len);
+        line[len] = 0;
+        bool first = s_first_line;
+        s_first_line = false;
+        if (http_request_line(line) || http_header_line(line) ||
+            (!nl && first && http_request_start(line))) {
+            refuse_http();
+            return;
+        }
+        if (!nl) {
+            // Nothing of a cut line runs: it gets one error and the rest is dropped.
+            long id = 0;
+            if (!cyc_tcp_long(line, "id", &id)) id = 0;
+            cyc_tcp_err((int)id, "request longer than 8191 characters (discarded)");
+            s_discarding = true;
+            pos += len;
+            served++;
+            continue;
+        }
+        pos += len + 1;
+        if (handle_request(line)) served++;
+    }
+    if (s_client < 0 || s_client_closed) return;
+    memmove(s_in, s_in + pos, s_in_len - pos);
+    s_in_len -= pos;
 }
 
 } // namespace
@@ -97,41 +304,44 @@ void cyc_tcp_close_client() {
     pq_tcp_close(s_client);
     s_client = -1;
     s_client_closed = true;
+    s_in_len = 0;
+    s_out.clear();
+    s_out_off = 0;
+}
+
+static void serve_client() {
+    s_client_closed = false;
+    flush_output();
+    read_input();
+    serve_input();
+    if (s_client < 0 || s_client_closed) return;
+    // A client that has closed its side is closed once its last line was served.
+    bool line_waiting = !s_discarding && memchr(s_in, '\n', s_in_len) != nullptr;
+    if (s_peer_done && !line_waiting) {
+        flush_output();
+        if (s_client >= 0) {
+            pq_tcp_close_gently(s_client);
+            s_client = -1;
+        }
+    }
 }
 
 void cyc_tcp_poll() {
     if (s_listen < 0) return;
-    if (s_client < 0) {
-        s_client = pq_tcp_accept(s_listen);
-        if (s_client < 0) return;
-        s_line_len = 0;
-    }
-    s_client_closed = false;
-    char buf[2048];
-    for (;;) {
-        long n = pq_tcp_recv(s_client, buf, sizeof buf);
-        if (n == -1) return;
-        if (n <= 0) {
-            cyc_tcp_close_client();
-            return;
-        }
-        for (long i = 0; i < n; i++) {
-            if (buf[i] == '\n') {
-                s_line[s_line_len] = 0;
-                s_line_len = 0;
-                handle_request(s_line);
-                if (s_client_closed) return;
-            } else if (s_line_len < kLineMax) {
-                s_line[s_line_len++] = buf[i];
-            }
-        }
-    }
+    // The client first: one that has just gone is noticed before a new connection is taken.
+    if (s_client < 0) accept_clients();
+    if (s_client >= 0) serve_client();
+    accept_clients();
 }
 
 void cyc_tcp_stop() {
+    flush_output(); // a last reply (quit's) goes out when the socket takes it
     pq_tcp_close(s_client);
     pq_tcp_close(s_listen);
     s_client = s_listen = -1;
+    s_in_len = 0;
+    s_out.clear();
+    s_out_off = 0;
     s_port = 0;
 }
 

@@ -57,18 +57,24 @@ long pq_tcp_recv(int fd, char *buf, size_t size) {
     }
 }
 
-bool pq_tcp_send_all(int fd, const char *data, size_t size) {
-    while (size > 0) {
+long pq_tcp_send(int fd, const char *data, size_t size) {
+    for (;;) {
         ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n > 0) {
-            data += n;
-            size -= (size_t)n;
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        return false;
+        if (n > 0) return (long)n;
+        if (n < 0 && errno == EINTR) continue;
+        return (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ? -1 : -2;
     }
-    return true;
+}
+
+void pq_tcp_close_gently(int fd) {
+    if (fd < 0) return;
+    // Reading what the peer already sent keeps close() from answering with a reset, which
+    // could destroy the line just sent before the peer has read it.
+    shutdown(fd, SHUT_WR);
+    char buf[4096];
+    for (int i = 0; i < 16 && recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0; i++) {
+    }
+    close(fd);
 }
 
 void pq_tcp_close(int fd) {

@@ -10,6 +10,9 @@ int pq_tcp_bound_port(int fd);
 int pq_tcp_accept(int fd);
 // Bytes received (> 0), 0 when the peer closed, -1 when nothing is waiting, -2 on error.
 long pq_tcp_recv(int fd, char *buf, size_t size);
-// Sends everything, retrying while the socket would block; false on failure.
-bool pq_tcp_send_all(int fd, const char *data, size_t size);
+// One non-blocking send: bytes taken (> 0), -1 when the socket would block, -2 on error.
+long pq_tcp_send(int fd, const char *data, size_t size);
 void pq_tcp_close(int fd);
+// Ends the sending side, reads what the peer already sent, then closes: a line sent just
+// before reaches the peer instead of being lost to a reset.
+void pq_tcp_close_gently(int fd);

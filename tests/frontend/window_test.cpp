@@ -219,6 +219,93 @@ TEST(WindowTcp, CommandsOverLoopback) {
     EXPECT_NE(cfg.find("AutoSwap = off\nFastLoad = default\n"), std::string::npos) << cfg;
 }
 
+// Waits until the child's standard output holds `text` (bounded in time).
+bool wait_for_output(const TempDir &d, const std::string &text) {
+    for (int i = 0; i < 400; i++) {
+        if (read(d.file("stdout.txt")).find(text) != std::string::npos) return true;
+        usleep(25000);
+    }
+    return false;
+}
+
+// A web page can make the browser send HTTP to the control port; a real HTTP client's
+// requests (a JSON line in a POST body, one in the path) run nothing and are closed unanswered,
+// and the window goes on serving a local tool afterwards.
+TEST(WindowTcp, HttpRequestsRunNothing) {
+    if (system("python3 -c 'import http.client' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with http.client is not available";
+    TempDir d;
+    int port = free_port();
+    Child c;
+    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    ASSERT_TRUE(wait_for_output(d, "[cyc tcp] listening on 127.0.0.1:" + std::to_string(port)))
+        << read(d.file("stderr.txt"));
+    std::ofstream(d.file("web.py")) <<
+        "import http.client, sys\n"
+        "port = int(sys.argv[1])\n"
+        "reqs = [('POST', '/', '{\"id\":1,\"cmd\":\"save_state\",\"path\":\"web.state\"}\\n'),\n"
+        "        ('GET', '/?{\"cmd\":\"quit\"}', None),\n"
+        "        ('PUT', '/ring', '{\"cmd\":\"ring_dump\",\"path\":\"web.ring\"}\\n')]\n"
+        "for method, path, body in reqs:\n"
+        "    c = http.client.HTTPConnection('127.0.0.1', port, timeout=10)\n"
+        "    try:\n"
+        "        c.request(method, path, body=body, headers={'Content-Type': 'text/plain'})\n"
+        "        r = c.getresponse()\n"
+        "        print(method, 'answered', r.status, r.read())\n"
+        "    except (http.client.RemoteDisconnected, http.client.BadStatusLine,\n"
+        "            ConnectionResetError, BrokenPipeError):\n"
+        "        print(method, 'closed')\n"
+        "    c.close()\n";
+    std::string cmd = "cd '" + d.path + "' && python3 web.py " + std::to_string(port) + " 2>&1";
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    EXPECT_EQ(out, "POST closed\nGET closed\nPUT closed\n");
+    Client cl;
+    ASSERT_TRUE(cl.connect_to(port));
+    EXPECT_EQ(cl.ask("{\"id\":2,\"cmd\":\"ping\"}").rfind("{\"id\":2,\"ok\":true,\"frame\":", 0), 0u);
+    EXPECT_EQ(cl.ask("{\"id\":3,\"cmd\":\"quit\"}"), "{\"id\":3,\"ok\":true}");
+    EXPECT_EQ(c.wait_exit(), 0);
+    struct stat st;
+    EXPECT_NE(stat(d.file("web.state").c_str(), &st), 0) << "the POST body ran";
+    EXPECT_NE(stat(d.file("web.ring").c_str(), &st), 0) << "the PUT body ran";
+    std::string err = read(d.file("stderr.txt"));
+    size_t n = 0;
+    for (size_t at = err.find("[cyc tcp] closed a connection that sent HTTP"); at != std::string::npos;
+         at = err.find("[cyc tcp] closed a connection that sent HTTP", at + 1))
+        n++;
+    EXPECT_EQ(n, 3u) << err;
+}
+
+// A second client is told the server is busy and closed at once, while the first, which has
+// sent nothing, keeps its connection and is served afterwards.
+TEST(WindowTcp, SecondClientIsToldBusy) {
+    TempDir d;
+    int port = free_port();
+    Child c;
+    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    Client first;
+    ASSERT_TRUE(first.connect_to(port)) << read(d.file("stderr.txt"));
+    usleep(100000);
+    Client second;
+    ASSERT_TRUE(second.connect_to(port));
+    std::string got;
+    for (int i = 0; i < 200; i++) {
+        pollfd p = {second.fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char b[256];
+        ssize_t n = recv(second.fd, b, sizeof b, 0);
+        if (n <= 0) break;
+        got.append(b, (size_t)n);
+    }
+    EXPECT_EQ(got, "{\"id\":0,\"ok\":false,\"err\":\"busy\"}\n");
+    EXPECT_EQ(first.ask("{\"id\":1,\"cmd\":\"quit\"}"), "{\"id\":1,\"ok\":true}");
+    EXPECT_EQ(c.wait_exit(), 0);
+}
+
 TEST(WindowTcp, DebugIniBesideTheSettingsStartsTheServerOnItsPort) {
     TempDir d;
     std::ofstream(d.file("debug.ini")) << "";

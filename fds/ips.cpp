@@ -98,12 +98,34 @@ std::vector<u8> fds_rebuild_image(const FdsImageInfo *loaded, bool *cut) {
 
 namespace {
 
+// A record at offset $454F46 would read as "EOF": such a record starts one byte earlier,
+// rewriting that byte with its final value.
+constexpr u64 kEofOffset = 0x454F46;
+
 void put_record(std::vector<u8> &p, u64 off, u32 size) {
     p.push_back((u8)(off >> 16));
     p.push_back((u8)(off >> 8));
     p.push_back((u8)off);
     p.push_back((u8)(size >> 8));
     p.push_back((u8)size);
+}
+
+void put_plain(std::vector<u8> &p, const u8 *to, u64 at, u64 end) {
+    if (at == kEofOffset) at--;
+    put_record(p, at, (u32)(end - at));
+    p.insert(p.end(), to + at, to + end);
+}
+
+void put_run(std::vector<u8> &p, const u8 *to, u64 at, u64 count) {
+    if (at == kEofOffset) {
+        put_plain(p, to, at, at + 1);
+        if (--count == 0) return;
+        at++;
+    }
+    put_record(p, at, 0);
+    p.push_back((u8)(count >> 8));
+    p.push_back((u8)count);
+    p.push_back(to[at]);
 }
 
 u64 same_run(const u8 *b, u64 at, u64 limit) {
@@ -114,6 +136,10 @@ u64 same_run(const u8 *b, u64 at, u64 limit) {
 
 } // namespace
 
+// Records by stretch: each stretch of differing bytes (at most 0xFFFE long) is written on its
+// own, so two changes with one equal byte between them are two records. A run of more than 3
+// equal bytes at a stretch's start, and of more than 13 inside it, is a run record; everything
+// else goes into plain records.
 std::vector<u8> nes_fds_ips_make(const u8 *from, const u8 *to, u64 size) {
     std::vector<u8> p = {'P', 'A', 'T', 'C', 'H'};
     for (u64 i = 0; i < size;) {
@@ -121,38 +147,29 @@ std::vector<u8> nes_fds_ips_make(const u8 *from, const u8 *to, u64 size) {
             i++;
             continue;
         }
-        // A record may not start at offset "EOF": start it one byte earlier.
-        if (i == 0x454F46) i--;
-        // A stretch runs on over gaps of up to five equal bytes: a new record would cost more.
         u64 end = i + 1;
-        for (;;) {
-            while (end < size && from[end] != to[end]) end++;
-            u64 g = end;
-            while (g < size && g - end < 6 && from[g] == to[g]) g++;
-            if (g >= size || g - end >= 6) break;
-            end = g;
+        while (end < size && from[end] != to[end] && end - i < 0xFFFE) end++;
+        u64 at = i;
+        u64 run = same_run(to, at, end);
+        if (run > 3) {
+            put_run(p, to, at, run);
+            at += run;
         }
-        while (i < end) {
-            u64 limit = end - i > 0xFFFE ? i + 0xFFFE : end;
-            u64 run = same_run(to, i, limit);
-            if (run > 3) {
-                put_record(p, i, 0);
-                p.push_back((u8)(run >> 8));
-                p.push_back((u8)run);
-                p.push_back(to[i]);
-                i += run;
-                continue;
-            }
-            u64 q = i;
-            while (q < limit) {
-                u64 r = same_run(to, q, limit);
+        while (at < end) {
+            u64 q = at, r = 0;
+            while (q < end) {
+                r = same_run(to, q, end);
                 if (r > 13) break;
                 q += r;
             }
-            put_record(p, i, (u32)(q - i));
-            p.insert(p.end(), to + i, to + q);
-            i = q;
+            if (q > at) put_plain(p, to, at, q);
+            if (q < end) {
+                put_run(p, to, q, r);
+                q += r;
+            }
+            at = q;
         }
+        i = end;
     }
     p.push_back('E'), p.push_back('O'), p.push_back('F');
     return p;

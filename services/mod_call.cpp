@@ -91,6 +91,9 @@ bool cyc_mod_isolate_begin() {
     }
     cyc_snapshot_take(s_snapshot);
     s_stats.scopes++;
+    // The device-write count belongs to this scope alone: a store of an earlier scope must not
+    // keep a later clean call from committing.
+    hw_isolated_io_writes = 0;
     mod_scope_open = true;
     hw_isolated = 1;
     mod_isolated_hooks_allowed = false;
@@ -142,6 +145,7 @@ bool cyc_mod_call(u16 target, CycModRegs *regs) {
     hw.ram[0x100 + (u8)(s - 1)] = 0xFE;
     cpu.s = (u8)(s - 2);
     hw_isolated_cycles = 0;
+    hw_isolated_io_writes = 0;
     hw_isolated_budget = s_budget;
     hw_frame_done = 0;
     int result = cyc_run_isolated(0x5FFF, s);

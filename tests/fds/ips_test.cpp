@@ -52,4 +52,93 @@ TEST(FdsIps, RecordsRunsAndTruncation) {
     EXPECT_FALSE(nes_fds_ips_apply(p.data(), p.size(), src.data(), src.size(), small, 8, &size));
 }
 
+// The writer's records, byte for byte: one stretch per run of differing bytes (no merging across
+// equal bytes), at most 0xFFFE bytes each, a run record for more than 3 equal bytes at a
+// stretch's start and for more than 13 inside it.
+struct Rec {
+    u32 off;
+    u32 size;  // 0: run
+    u32 count; // run length
+    std::vector<u8> data;
+};
+
+std::vector<u8> patch_of(const std::vector<Rec> &recs) {
+    std::vector<u8> p = bytes("PATCH");
+    for (const Rec &r : recs) {
+        p.push_back((u8)(r.off >> 16)), p.push_back((u8)(r.off >> 8)), p.push_back((u8)r.off);
+        p.push_back((u8)(r.size >> 8)), p.push_back((u8)r.size);
+        if (r.size == 0) p.push_back((u8)(r.count >> 8)), p.push_back((u8)r.count);
+        p.insert(p.end(), r.data.begin(), r.data.end());
+    }
+    for (char c : std::string("EOF")) p.push_back((u8)c);
+    return p;
+}
+
+TEST(FdsIps, WriterRecordsByStretch) {
+    const size_t n = 0x30000;
+    std::vector<u8> from(n, 0);
+    struct Case {
+        const char *name;
+        std::vector<std::pair<u32, std::vector<u8>>> changes; // offset, new bytes
+        std::vector<Rec> expect;
+    };
+    std::vector<u8> long_plain(0x10001);
+    for (size_t i = 0; i < long_plain.size(); i++) long_plain[i] = (u8)(i % 251 + 1);
+    std::vector<u8> inside = {1, 2, 3, 4, 5};
+    inside.insert(inside.end(), 14, 9);
+    inside.insert(inside.end(), {6, 6, 6, 6, 6, 7});
+    const Case cases[] = {
+        {"one equal byte between two changes: two records",
+         {{10, {1}}, {12, {2}}},
+         {{10, 1, 0, {1}}, {12, 1, 0, {2}}}},
+        {"a run of 4 at the start is a run record",
+         {{20, {7, 7, 7, 7, 9}}},
+         {{20, 0, 4, {7}}, {24, 1, 0, {9}}}},
+        {"a run of 3 at the start stays plain", {{30, {7, 7, 7, 9}}}, {{30, 4, 0, {7, 7, 7, 9}}}},
+        {"a run of 14 inside ends the plain record; a later run of 5 stays plain",
+         {{40, inside}},
+         {{40, 5, 0, {1, 2, 3, 4, 5}}, {45, 0, 14, {9}}, {59, 6, 0, {6, 6, 6, 6, 6, 7}}}},
+        {"a run of 13 inside stays plain",
+         {{100, {1, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2}}},
+         {{100, 15, 0, {1, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2}}}},
+        {"a stretch longer than 0xFFFE is cut at 0xFFFE",
+         {{0x100, long_plain}},
+         {{0x100, 0xFFFE, 0, std::vector<u8>(long_plain.begin(), long_plain.begin() + 0xFFFE)},
+          {0x100 + 0xFFFE, 3, 0, std::vector<u8>(long_plain.begin() + 0xFFFE, long_plain.end())}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<u8> to = from;
+        for (const auto &ch : c.changes)
+            std::copy(ch.second.begin(), ch.second.end(), to.begin() + ch.first);
+        std::vector<u8> patch = nes_fds_ips_make(from.data(), to.data(), n);
+        EXPECT_EQ(patch, patch_of(c.expect)) << c.name;
+        bool ok = false;
+        EXPECT_EQ(apply(patch, from, &ok), to) << c.name;
+    }
+}
+
+// A record can never start at offset $454F46, which the reader takes for "EOF".
+TEST(FdsIps, WriterNeverStartsARecordAtTheEofOffset) {
+    const size_t n = 0x454F50;
+    std::vector<u8> from(n, 0);
+    for (size_t i = 0; i < n; i++) from[i] = (u8)(i * 13);
+    struct Case {
+        const char *name;
+        std::vector<u8> bytes;
+        std::vector<Rec> expect;
+    } cases[] = {
+        {"plain", {0xAA}, {{0x454F45, 2, 0, {(u8)(0x454F45 * 13), 0xAA}}}},
+        {"run", std::vector<u8>(6, 0xAA),
+         {{0x454F45, 2, 0, {(u8)(0x454F45 * 13), 0xAA}}, {0x454F47, 0, 5, {0xAA}}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<u8> to = from;
+        std::copy(c.bytes.begin(), c.bytes.end(), to.begin() + 0x454F46);
+        std::vector<u8> patch = nes_fds_ips_make(from.data(), to.data(), n);
+        EXPECT_EQ(patch, patch_of(c.expect)) << c.name;
+        bool ok = false;
+        EXPECT_EQ(apply(patch, from, &ok), to) << c.name;
+    }
+}
+
 } // namespace

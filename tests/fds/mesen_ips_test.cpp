@@ -53,7 +53,8 @@ void load(const std::vector<u8> &img) {
 TEST(FdsMesenIps, MakeThenApplyTable) {
     const size_t n = 200000;
     std::vector<u8> from(n);
-    for (size_t i = 0; i < n; i++) from[i] = (u8)(i * 7);
+    // Odd bytes only: the even fill bytes below differ from every byte they replace.
+    for (size_t i = 0; i < n; i++) from[i] = (u8)(i * 7) | 1;
     struct Case {
         const char *name;
         size_t at, len;
@@ -76,7 +77,7 @@ TEST(FdsMesenIps, MakeThenApplyTable) {
     // A run of 14 identical bytes inside a stretch ends the plain record before it.
     std::vector<u8> to = from;
     for (size_t i = 0; i < 5; i++) to[300 + i] ^= 0xFF;
-    for (size_t i = 5; i < 19; i++) to[300 + i] = 0x00 ^ 0xAB;
+    for (size_t i = 5; i < 19; i++) to[300 + i] = 0xAA;
     to[319] ^= 0xFF;
     std::vector<u8> patch = nes_fds_ips_make(from.data(), to.data(), n);
     EXPECT_EQ(patched(patch, from), to);

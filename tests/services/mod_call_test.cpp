@@ -59,4 +59,21 @@ TEST_F(ModCall, CommitKeepsRamAndRegistersOnlyWithoutDeviceWrites) {
     EXPECT_FALSE(cyc_mod_isolated());
 }
 
+// The device-write count starts afresh with every scope and call: a refused commit, or a plain
+// isolated call that wrote a register, does not refuse the clean commits after it.
+TEST_F(ModCall, RefusedCommitDoesNotRefuseTheNextCleanOne) {
+    CycModRegs w{0, 0, 0, 0xF0, 0x24, 0, 0};
+    ASSERT_FALSE(cyc_mod_call_commit(0x0330, &w));
+    ASSERT_TRUE(cyc_mod_isolate_begin());
+    CycModRegs in_scope{0, 0, 0, 0xF0, 0x24, 0, 0};
+    EXPECT_TRUE(cyc_mod_call(0x0330, &in_scope));
+    cyc_mod_isolate_end();
+    CycModRegs r{0, 0, 0, 0xF0, 0x24, 0, 0};
+    cyc_mod_poke(0x40, 0x00);
+    EXPECT_TRUE(cyc_mod_call_commit(0x0300, &r));
+    EXPECT_EQ(cyc_mod_peek(0x40), 0x5A);
+    EXPECT_EQ(cpu.x, 7);
+    EXPECT_FALSE(cyc_mod_isolated());
+}
+
 } // namespace

@@ -168,7 +168,8 @@ bool fds_save_open(const char *save_path, const char *import_path, const char *e
         } else {
             std::vector<FdsSaveEntry> entries;
             const char *why = "";
-            if (!fds_save_decode(file.data(), file.size(), fds_save.identity, &entries, &why) ||
+            if (!fds_save_decode(file.data(), file.size(), fds_save.identity, fds_save.options, &entries,
+                                 &why) ||
                 entries.size() > cyc_fds_side_count()) {
                 fprintf(stderr, "disk save %s is %s; not applied, left as it is (move it away to start from the image)\n",
                         save_path, why);

@@ -3,6 +3,7 @@
 #include "fds/disk_save_file.h"
 #include "core/crc.h"
 #include "fds/drive.h"
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,15 @@ void put32(std::vector<u8> &v, u32 x) {
     for (int i = 0; i < 4; i++) v.push_back((u8)(x >> (8 * i)));
 }
 u32 get32(const u8 *p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
+
+// Bytes 32-34: the drive options the streams were made under.
+void option_bytes(const FdsDriveOptions &o, u8 out[3]) {
+    out[0] = o.profile != 0;
+    out[1] = o.crc == 1;
+    out[2] = o.write_at == 1 ? 2 : 0;
+}
+
+char s_why[160];
 } // namespace
 
 void fds_image_identity(const FdsImageInfo *info, FdsImageIdentity *out) {
@@ -41,9 +51,9 @@ std::vector<u8> fds_save_encode(const FdsImageIdentity &id, const FdsDriveOption
     v.push_back((u8)(id.side_count >> 8));
     v.push_back((u8)id.side_size);
     v.push_back((u8)(id.side_size >> 8));
-    v.push_back(o.profile != 0);
-    v.push_back(o.crc == 1);
-    v.push_back(o.write_at == 1 ? 2 : 0);
+    u8 opt[3];
+    option_bytes(o, opt);
+    v.insert(v.end(), opt, opt + 3);
     size_t count_at = v.size();
     v.push_back(0);
     put32(v, 0);
@@ -65,7 +75,7 @@ std::vector<u8> fds_save_encode(const FdsImageIdentity &id, const FdsDriveOption
     return v;
 }
 
-bool fds_save_decode(const u8 *b, u64 size, const FdsImageIdentity &id,
+bool fds_save_decode(const u8 *b, u64 size, const FdsImageIdentity &id, const FdsDriveOptions &o,
                      std::vector<FdsSaveEntry> *entries, const char **why) {
     const char *corrupt = "corrupt or truncated";
     *why = corrupt;
@@ -79,7 +89,9 @@ bool fds_save_decode(const u8 *b, u64 size, const FdsImageIdentity &id,
     }
     u16 sides = (u16)(b[28] | b[29] << 8);
     u32 count = b[35];
-    if (version == 0 || get32(b + 36) != 0 || count > sides) return false;
+    if (version == 0 || get32(b + 36) != 0 || count > sides || b[32] > 1 || b[33] > 1 ||
+        (b[34] != 0 && b[34] != 2))
+        return false;
     u64 at = 40, end = size - 4;
     i32 prev = -1;
     for (u32 e = 0; e < count; e++) {
@@ -102,6 +114,20 @@ bool fds_save_decode(const u8 *b, u64 size, const FdsImageIdentity &id,
     if (get32(b + 12) != id.crc32 || fnv != id.fnv64 || get32(b + 24) != id.total ||
         sides != id.side_count || (u16)(b[30] | b[31] << 8) != id.side_size) {
         *why = "made for a different disk image";
+        entries->clear();
+        return false;
+    }
+    // Streams made under other options do not read back the same: fixed CRC bytes read as bad
+    // CRCs under the computed model, and the two stream forms differ past a side's blocks.
+    // Such a save is refused, naming the options that read it.
+    u8 want[3];
+    option_bytes(o, want);
+    if (memcmp(b + 32, want, 3) != 0) {
+        snprintf(s_why, sizeof s_why,
+                 "made under other drive options (--fds-profile %s, --fds-crc %s, --fds-write-at %s)",
+                 b[32] ? "mesen2 or hardware" : "mesen", b[33] ? "mesen" : "computed",
+                 b[34] ? "mesen" : "head");
+        *why = s_why;
         entries->clear();
         return false;
     }

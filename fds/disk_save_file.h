@@ -18,12 +18,14 @@ constexpr u32 FDS_SAVE_MAX_STREAM = 0x100000;
 void fds_image_identity(const FdsImageInfo *info, FdsImageIdentity *out);
 // The file for the current media's changed sides.
 std::vector<u8> fds_save_encode(const FdsImageIdentity &id, const FdsDriveOptions &options);
-// Checks a file against the image; on failure *why is "corrupt or truncated", "written by a
-// newer version" or "made for a different disk image". On success entries point into bytes.
+// Checks a file against the image and the drive options; on failure *why is "corrupt or
+// truncated", "written by a newer version", "made for a different disk image" or "made under
+// other drive options (...)" naming the options it needs. On success entries point into bytes.
 struct FdsSaveEntry {
     u32 side;
     u32 length;
     const u8 *stream;
 };
 bool fds_save_decode(const u8 *bytes, u64 size, const FdsImageIdentity &id,
-                     std::vector<FdsSaveEntry> *entries, const char **why);
+                     const FdsDriveOptions &options, std::vector<FdsSaveEntry> *entries,
+                     const char **why);

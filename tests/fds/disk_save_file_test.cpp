@@ -52,7 +52,7 @@ TEST(FdsSaveFile, RoundTripAndRefusals) {
     std::vector<u8> file = fds_save_encode(id, o);
     std::vector<FdsSaveEntry> e;
     const char *why = nullptr;
-    ASSERT_TRUE(fds_save_decode(file.data(), file.size(), id, &e, &why));
+    ASSERT_TRUE(fds_save_decode(file.data(), file.size(), id, o, &e, &why));
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].side, 1u);
     EXPECT_EQ(e[0].length, len);
@@ -80,13 +80,58 @@ TEST(FdsSaveFile, RoundTripAndRefusals) {
     extra[35] = 3;
     refix_crc(extra);
     cases.push_back({"more entries than sides", extra, false, "corrupt or truncated"});
+    std::vector<u8> bad_option = file;
+    bad_option[34] = 1; // the write-position byte is 0 or 2
+    refix_crc(bad_option);
+    cases.push_back({"option byte out of range", bad_option, false, "corrupt or truncated"});
     FdsImageIdentity other = identity(image(0x22));
     for (const Case &c : cases) {
         const char *w = nullptr;
-        EXPECT_FALSE(fds_save_decode(c.bytes.data(), c.bytes.size(), c.other_image ? other : id, &e, &w))
+        EXPECT_FALSE(fds_save_decode(c.bytes.data(), c.bytes.size(), c.other_image ? other : id, o, &e, &w))
             << c.name;
         EXPECT_STREQ(w, c.why) << c.name;
         EXPECT_TRUE(e.empty()) << c.name;
+    }
+}
+
+// Bytes 32-34 hold the drive options the streams were made under; a save is applied only under
+// options that give the same three bytes (mesen2 and hardware share the extended form).
+TEST(FdsSaveFile, OptionBytesMustMatchTheDriveOptions) {
+    std::vector<u8> img = image(0x11);
+    FdsImageIdentity id = identity(img);
+    auto opts = [](i32 profile, i32 crc, i32 write_at) {
+        FdsDriveOptions o;
+        cyc_fds_default_options(&o);
+        o.profile = profile, o.crc = crc, o.write_at = write_at;
+        return o;
+    };
+    const struct {
+        const char *name;
+        FdsDriveOptions made, loaded;
+        const char *why; // null: applied
+    } rows[] = {
+        {"same options", opts(2, 1, 1), opts(2, 1, 1), nullptr},
+        {"mesen2 and hardware share the form", opts(1, 0, 0), opts(2, 0, 0), nullptr},
+        {"mesen CRC under computed", opts(2, 1, 0), opts(2, 0, 0),
+         "made under other drive options (--fds-profile mesen2 or hardware, --fds-crc mesen, "
+         "--fds-write-at head)"},
+        {"basic form under the extended", opts(0, 0, 0), opts(2, 0, 0),
+         "made under other drive options (--fds-profile mesen, --fds-crc computed, --fds-write-at "
+         "head)"},
+        {"write position", opts(0, 0, 1), opts(0, 0, 0),
+         "made under other drive options (--fds-profile mesen, --fds-crc computed, --fds-write-at "
+         "mesen)"},
+    };
+    for (const auto &r : rows) {
+        ASSERT_TRUE(cyc_fds_load_media(img.data(), img.size(), &r.made));
+        std::vector<u8> file = fds_save_encode(id, r.made);
+        std::vector<FdsSaveEntry> e;
+        const char *why = nullptr;
+        bool ok = fds_save_decode(file.data(), file.size(), id, r.loaded, &e, &why);
+        EXPECT_EQ(ok, r.why == nullptr) << r.name;
+        if (r.why) {
+            EXPECT_STREQ(why, r.why) << r.name;
+        }
     }
 }
 

@@ -67,6 +67,19 @@ TEST(FdsDiskSave, SaveReopenAndForeignRefusal) {
     EXPECT_FALSE(fds_save_open(path.c_str(), nullptr, nullptr, other.data(), other.size(), &o));
     EXPECT_EQ(slurp(path), saved);
     EXPECT_NE(cyc_fds_side_stream(0, nullptr)[3000], 0x77);
+    // Under another CRC mode the save is refused with the options it needs, and left alone.
+    FdsDriveOptions mesen_crc = o;
+    mesen_crc.crc = 1;
+    ASSERT_TRUE(cyc_fds_load_media(img.data(), img.size(), &mesen_crc));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fds_save_open(path.c_str(), nullptr, nullptr, img.data(), img.size(), &mesen_crc));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "disk save " + path +
+                  " is made under other drive options (--fds-profile mesen, --fds-crc computed, "
+                  "--fds-write-at head); not applied, left as it is (move it away to start from "
+                  "the image)\n");
+    EXPECT_EQ(slurp(path), saved);
+    EXPECT_NE(cyc_fds_side_stream(0, nullptr)[3000], 0x77);
     unlink(path.c_str());
     rmdir(dir);
 }

@@ -11,10 +11,10 @@ struct FdsHleRequest {
 // Request sources, in slot order.
 enum FdsHleSource : u32 {
     HLE_SRC_GAME = 0, // game.toml [fds] hle
-    HLE_SRC_SETTINGS, // config.ini
+    HLE_SRC_SETTINGS, // the in-game setting (cyc_host_hle_user_set)
     HLE_SRC_ENV,      // PELQUIN_FDS_HLE
     HLE_SRC_CLI,      // --fds-hle
-    HLE_SRC_TOGGLE,   // the live toggle
+    HLE_SRC_TOGGLE,   // the pre-launch choice (config.ini), then the live toggle
     HLE_SRC_COUNT
 };
 

@@ -108,7 +108,7 @@ bool host_is_disk_image(const HostRun *run) {
     return nes_fds_image(run->image, run->image_size, hint, &info);
 }
 
-bool host_load_disk(HostRun *run, const char *launcher_bios, const i8 *settings_hle) {
+bool host_load_disk(HostRun *run, const char *launcher_bios, const i8 *prelaunch_hle) {
     HostOptions *o = &run->opt;
     if (o->acccoin || o->spam_page >= 0) {
         fputs("--acccoin/--spam need a cartridge\n", stderr);
@@ -165,8 +165,10 @@ bool host_load_disk(HostRun *run, const char *launcher_bios, const i8 *settings_
         !parse_request(o->fds_hle, HLE_SRC_CLI,
                        "--fds-hle: unknown word at '%s' (auto-swap, fast-load, all, off)\n"))
         return false;
-    if (settings_hle)
-        *cyc_host_hle_request(HLE_SRC_SETTINGS) = {settings_hle[0], settings_hle[1]};
+    // The pre-launch choice is the player's last word before the game starts: it goes into the
+    // toggle slot and ranks above --fds-hle. The settings slot stays for the in-game setting.
+    if (prelaunch_hle)
+        *cyc_host_hle_request(HLE_SRC_TOGGLE) = {prelaunch_hle[0], prelaunch_hle[1]};
     FdsHleFacts facts = {};
     facts.disk_program = 1;
     find_anchor(bios, &facts.anchor, &facts.id_pointer);

@@ -99,4 +99,35 @@ TEST(WindowDisk, TcpDiskCommandsAndState) {
     EXPECT_NE(system(("rm -rf " + dir).c_str()), -1);
 }
 
+// config.ini's AutoSwap/FastLoad are the pre-launch choice: the toggle request, above
+// --fds-hle and PELQUIN_FDS_HLE, and labelled "toggle".
+TEST(WindowDisk, PrelaunchHleRanksAsTheToggle) {
+    std::string dir = temp_folder();
+    std::vector<u8> bios(8192, 0);
+    const u8 loop[] = {0x4C, 0x00, 0xE0}; // JMP $E000
+    std::copy(loop, loop + 3, bios.begin());
+    bios[0x1FFC] = 0x00, bios[0x1FFD] = 0xE0;
+    write_file(dir + "/bios.rom", std::string(bios.begin(), bios.end()));
+    char toml[64];
+    snprintf(toml, sizeof toml, "crc32 = 0x%08X\n", cyc_crc32(bios.data(), bios.size()));
+    write_file(dir + "/bios.toml", toml);
+    std::vector<u8> img = id_image(2);
+    write_file(dir + "/game.fds", std::string(img.begin(), img.end()));
+    write_file(dir + "/config.ini", "[FDS]\nAutoSwap = default\nFastLoad = on\n");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("PELQUIN_CYC_TCP");
+    setenv("PELQUIN_FDS_HLE", "auto-swap", 1);
+    ProgramResult r = run_program(runtime_program(),
+                                  {"--hidden", "--exit-after", "2", "--config", "config.ini",
+                                   "--fds-bios", "bios.rom", "--no-save", "--fds-hle", "off",
+                                   "game.fds"},
+                                  dir, 60);
+    unsetenv("PELQUIN_FDS_HLE");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("fds hle: auto-swap off (cli), fast-load on (toggle)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(system(("rm -rf " + dir).c_str()), -1);
+}
+
 } // namespace

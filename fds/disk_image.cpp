@@ -13,6 +13,8 @@ FdsMedia media;
 
 namespace {
 
+char s_refusal[64];
+
 const u8 kDiskInfo[15] = {0x01, '*', 'N', 'I', 'N', 'T', 'E', 'N', 'D', 'O', '-', 'H', 'V', 'C', '*'};
 
 u16 crc_feed(u16 reg, u8 byte) {
@@ -78,6 +80,10 @@ bool nes_fds_image(const u8 *b, u64 size, u32 kind_hint, FdsImageInfo *info) {
         info->side_size = FDS_QD_SIDE_SIZE;
         info->side_count = (u32)(size / info->side_size);
     } else {
+        return false;
+    }
+    if (info->side_count > FDS_MAX_SIDES || size > FDS_MAX_IMAGE_BYTES) {
+        info->status = 3;
         return false;
     }
     u64 expected = info->kind == FDS_IMAGE_HEADER ? (u64)info->side_count * FDS_SIDE_SIZE + 16
@@ -170,8 +176,13 @@ bool cyc_fds_load_media(const u8 *bytes, u64 size, const FdsDriveOptions *option
     FdsDriveOptions opt;
     if (options) opt = *options;
     else cyc_fds_default_options(&opt);
-    FdsImageInfo info;
-    if (!bytes || !nes_fds_image(bytes, size, opt.qd ? (u32)FDS_IMAGE_QD : 0u, &info)) return false;
+    FdsImageInfo info = {};
+    s_refusal[0] = 0;
+    if (!bytes || !nes_fds_image(bytes, size, opt.qd ? (u32)FDS_IMAGE_QD : 0u, &info)) {
+        if (info.status == 3)
+            snprintf(s_refusal, sizeof s_refusal, "more than %u sides", FDS_MAX_SIDES);
+        return false;
+    }
     bool extended = opt.profile == 1 || opt.profile == 2;
     bool fixed_crc = opt.crc == 1;
     FdsSide *sides = (FdsSide *)calloc(info.side_count, sizeof(FdsSide));
@@ -186,7 +197,10 @@ bool cyc_fds_load_media(const u8 *bytes, u64 size, const FdsDriveOptions *option
     };
     for (u32 s = 0; s < info.side_count; s++) {
         u64 len = nes_fds_side_stream(&info, s, extended, fixed_crc, nullptr, 0);
-        if (len > 0xFFFFFFFFull) return fail(s);
+        if (len > FDS_MAX_STREAM) {
+            snprintf(s_refusal, sizeof s_refusal, "side %u makes a stream over 1 MiB", s);
+            return fail(s);
+        }
         sides[s].stream = (u8 *)malloc((size_t)len);
         sides[s].base = (u8 *)malloc((size_t)len);
         if (!sides[s].stream || !sides[s].base) return fail(s);
@@ -206,6 +220,8 @@ bool cyc_fds_load_media(const u8 *bytes, u64 size, const FdsDriveOptions *option
     return true;
 }
 
+const char *cyc_fds_load_refusal() { return s_refusal; }
+
 bool cyc_load_fds(const u8 *bios, u64 bios_size, const u8 *image, u64 image_size,
                   const FdsDriveOptions *options) {
     FdsDriveOptions defaults;
@@ -213,6 +229,7 @@ bool cyc_load_fds(const u8 *bios, u64 bios_size, const u8 *image, u64 image_size
         cyc_fds_default_options(&defaults);
         options = &defaults;
     }
+    s_refusal[0] = 0;
     if (!bios || bios_size != 8192) return false;
     u8 *prg = (u8 *)malloc(8192);
     u8 *chr = (u8 *)calloc(1, 8192);
@@ -256,19 +273,23 @@ bool cyc_fds_name_is_qd(const char *path) {
 int cyc_fds_image_file(const char *path) {
     FILE *f = path ? fopen(path, "rb") : nullptr;
     if (!f) return 0;
+    // Read no more than a disk image can hold: a larger file is no disk image for recognition
+    // either, and is not read whole.
     std::vector<u8> data;
     u8 piece[65536];
     size_t n;
-    while ((n = fread(piece, 1, sizeof piece, f)) > 0) data.insert(data.end(), piece, piece + n);
+    while (data.size() <= FDS_MAX_IMAGE_BYTES && (n = fread(piece, 1, sizeof piece, f)) > 0)
+        data.insert(data.end(), piece, piece + n);
     bool read_error = ferror(f);
     fclose(f);
-    if (read_error || data.empty()) return 0;
+    if (read_error || data.empty() || data.size() > FDS_MAX_IMAGE_BYTES) return 0;
     CartImageInfo cart;
     if (nes_cart_image(data.data(), data.size(), &cart)) return 0;
-    if (cyc_fds_name_is_qd(path)) return (int)(data.size() / FDS_QD_SIDE_SIZE);
-    if (data.size() >= 16 && memcmp(data.data(), "FDS\x1A", 4) == 0) return data[4];
-    if (data.size() >= 15 && memcmp(data.data(), kDiskInfo, 15) == 0)
-        return (int)(data.size() / (carries_block_crcs(data.data(), data.size()) ? FDS_QD_SIDE_SIZE
-                                                                                : FDS_SIDE_SIZE));
-    return 0;
+    int sides = 0;
+    if (cyc_fds_name_is_qd(path)) sides = (int)(data.size() / FDS_QD_SIDE_SIZE);
+    else if (data.size() >= 16 && memcmp(data.data(), "FDS\x1A", 4) == 0) sides = data[4];
+    else if (data.size() >= 15 && memcmp(data.data(), kDiskInfo, 15) == 0)
+        sides = (int)(data.size() / (carries_block_crcs(data.data(), data.size()) ? FDS_QD_SIDE_SIZE
+                                                                                 : FDS_SIDE_SIZE));
+    return sides <= (int)FDS_MAX_SIDES ? sides : 0;
 }

@@ -26,7 +26,8 @@ struct FdsImageInfo {
     u32 side_count;
     u32 size_mismatch; // 0 exact, 1 shorter, 2 longer than expected
     u32 kind;
-    u32 status; // 1 not a disk image, 0 a disk image with sides, 2 one without
+    u32 status; // 1 not a disk image, 0 a disk image with sides, 2 one without, 3 one past
+                // the limits below (more than FDS_MAX_SIDES sides, or a larger file)
 };
 
 struct FdsSide {
@@ -66,6 +67,13 @@ constexpr u32 FDS_SIDE_SIZE = 65500;
 constexpr u32 FDS_QD_SIDE_SIZE = 65536;
 constexpr u32 FDS_LEAD_IN = 3537;
 constexpr u32 FDS_GAP = 122;
+// Limits that every reader and writer of disk data shares, so that nothing is written that a
+// reader refuses: the disk save keeps a side number and its entry count in one byte each, and
+// refuses a stream over 1 MiB. A side's stream stays far below that on any real disk (a side
+// of 2-byte blocks, the worst case, makes about 4 MiB).
+constexpr u32 FDS_MAX_SIDES = 255;
+constexpr u32 FDS_MAX_STREAM = 0x100000;
+constexpr u64 FDS_MAX_IMAGE_BYTES = 16 + (u64)FDS_MAX_SIDES * FDS_QD_SIDE_SIZE;
 
 void cyc_fds_default_options(FdsDriveOptions *o);
 // CRC-16 of the Disk System (reflected 0x8408, initial 0) over mark 0x80 and the bytes.
@@ -74,6 +82,9 @@ bool nes_fds_image(const u8 *bytes, u64 size, u32 kind_hint, FdsImageInfo *info)
 u64 nes_fds_side_stream(const FdsImageInfo *info, u32 side, bool extended, bool fixed_crc,
                         u8 *buffer, u64 capacity);
 bool cyc_fds_load_media(const u8 *bytes, u64 size, const FdsDriveOptions *options);
+// Why the last cyc_fds_load_media / cyc_load_fds refused an image that is a disk image past the
+// limits ("more than 255 sides", "side %u makes a stream over 1 MiB"); "" otherwise.
+const char *cyc_fds_load_refusal();
 bool cyc_load_fds(const u8 *bios, u64 bios_size, const u8 *image, u64 image_size,
                   const FdsDriveOptions *options);
 int cyc_fds_image_file(const char *path);

@@ -17,9 +17,15 @@ namespace {
 
 void status(const char *fmt, long v = 0) { snprintf(fds_save.status, sizeof fds_save.status, fmt, v); }
 
-// Reads a whole file; *missing tells that it does not exist.
-bool read_whole(const char *path, std::vector<u8> *out, bool *missing, int *err) {
-    *missing = false;
+// A Mesen patch is at most about the size of the image it patches (16.7 MB for 255 sides);
+// a longer file is none, and is not read whole.
+constexpr u64 kMaxPatchBytes = 2 * FDS_MAX_IMAGE_BYTES;
+
+// Reads a whole file of at most max bytes; *missing tells that it does not exist, *too_large
+// that it holds more (then nothing more is read).
+bool read_whole(const char *path, u64 max, std::vector<u8> *out, bool *missing, bool *too_large,
+                int *err) {
+    *missing = *too_large = false;
     FILE *f = fopen(path, "rb");
     if (!f) {
         *err = errno;
@@ -29,10 +35,16 @@ bool read_whole(const char *path, std::vector<u8> *out, bool *missing, int *err)
     out->clear();
     u8 buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    while (out->size() <= max && (n = fread(buf, 1, sizeof buf, f)) > 0)
+        out->insert(out->end(), buf, buf + n);
     bool ok = !ferror(f);
     *err = errno;
     fclose(f);
+    if (ok && out->size() > max) {
+        *too_large = true;
+        out->clear();
+        return false;
+    }
     return ok;
 }
 
@@ -40,10 +52,11 @@ bool read_whole(const char *path, std::vector<u8> *out, bool *missing, int *err)
 // options, replace the sides that differ. Nothing changes unless the whole patch checks out.
 bool import_mesen(const char *path) {
     u64 patch_size = 0;
-    bool missing = false;
-    u8 *patch = fds_read_whole(path, &patch_size, &missing);
+    bool missing = false, too_large = false;
+    u8 *patch = fds_read_whole(path, &patch_size, &missing, kMaxPatchBytes, &too_large);
     if (!patch) {
-        fprintf(stderr, "cannot read %s\n", path);
+        if (too_large) fprintf(stderr, "%s is not a Mesen disk save for this image\n", path);
+        else fprintf(stderr, "cannot read %s\n", path);
         return false;
     }
     std::vector<u8> out;
@@ -108,12 +121,13 @@ bool export_mesen(const char *path) {
 
 } // namespace
 
-u8 *fds_read_whole(const char *path, u64 *size, bool *missing) {
+u8 *fds_read_whole(const char *path, u64 *size, bool *missing, u64 max, bool *too_large) {
     std::vector<u8> v;
     int err = 0;
-    bool miss = false;
-    bool ok = path && read_whole(path, &v, &miss, &err);
+    bool miss = false, large = false;
+    bool ok = path && read_whole(path, max, &v, &miss, &large, &err);
     if (missing) *missing = miss;
+    if (too_large) *too_large = large;
     if (!ok) return nullptr;
     u8 *out = (u8 *)malloc(v.empty() ? 1 : v.size());
     if (!out) return nullptr;
@@ -157,9 +171,16 @@ bool fds_save_open(const char *save_path, const char *import_path, const char *e
     if (save_path) {
         status("NO SAVE YET");
         std::vector<u8> file;
-        bool missing;
+        bool missing, too_large;
         int err = 0;
-        if (!read_whole(save_path, &file, &missing, &err)) {
+        // No save for this image is longer than every side changed at the longest stream.
+        u64 max = 44 + (u64)fds_save.info.side_count * (12 + FDS_MAX_STREAM);
+        if (!read_whole(save_path, max, &file, &missing, &too_large, &err)) {
+            if (too_large) {
+                fprintf(stderr, "disk save %s is corrupt or truncated; not applied, left as it is (move it away to start from the image)\n",
+                        save_path);
+                return false;
+            }
             if (!missing) {
                 fprintf(stderr, "cannot read disk save %s: %s\n", save_path, strerror(err));
                 return false;
@@ -203,9 +224,10 @@ bool fds_save_flush(u32 reason) {
     bool ok = true;
     if (s.save_path) {
         std::vector<u8> file = fds_save_encode(s.identity, s.options);
-        u32 entries = file[35];
+        u32 entries = file.empty() ? 0 : file[35];
         char err[256];
-        if (pq_write_file_atomic(s.save_path, file.data(), file.size(), true, err, sizeof err)) {
+        if (!file.empty() &&
+            pq_write_file_atomic(s.save_path, file.data(), file.size(), true, err, sizeof err)) {
             cyc_ring_push_len(RING_FDS_SAVE, (u16)(reason * 2 + 1), entries, (u32)file.size());
             s.saves++;
             printf("[cyc disk] f=%ld saved %u changed side%s to %s\n", (long)s.frame, entries,

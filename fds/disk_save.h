@@ -32,8 +32,10 @@ bool fds_save_open(const char *save_path, const char *import_path, const char *e
 bool fds_save_flush(u32 reason); // 1 idle, 2 eject, 3 exit, 4 interval
 // Pushes the fds.load event of the open, once the machine is powered on.
 void fds_save_ring_load_event();
-// Reads a whole file (malloc'd, free it); null on failure, *missing when it does not exist.
-u8 *fds_read_whole(const char *path, u64 *size, bool *missing);
+// Reads a whole file (malloc'd, free it); null on failure, *missing when it does not exist,
+// *too_large when it holds more than max bytes (then it is not read whole).
+u8 *fds_read_whole(const char *path, u64 *size, bool *missing, u64 max = ~0ull,
+                   bool *too_large = nullptr);
 void cyc_host_frame_done(i64 frame);
 void cyc_host_disk_ejected();
 const char *cyc_host_disk_save_status();

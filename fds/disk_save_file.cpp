@@ -41,6 +41,11 @@ void fds_image_identity(const FdsImageInfo *info, FdsImageIdentity *out) {
 }
 
 std::vector<u8> fds_save_encode(const FdsImageIdentity &id, const FdsDriveOptions &o) {
+    if (cyc_fds_side_count() > FDS_MAX_SIDES || id.side_count > FDS_MAX_SIDES) return {};
+    for (u32 s = 0; s < cyc_fds_side_count(); s++) {
+        u32 len = 0;
+        if (!cyc_fds_side_stream(s, &len) || len == 0 || len > FDS_MAX_STREAM) return {};
+    }
     std::vector<u8> v(kMagic, kMagic + 8);
     put32(v, 1);
     put32(v, id.crc32);

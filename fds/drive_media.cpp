@@ -38,7 +38,7 @@ bool cyc_fds_motor_on() { return cyc_is_fds() && loaded() && fds_drive().motor_o
 bool cyc_fds_writing() { return cyc_fds_motor_on() && media.write_run.active; }
 
 bool cyc_fds_set_side_stream(u32 side, const u8 *bytes, u32 length) {
-    if (side >= media.side_count || !bytes || length == 0) return false;
+    if (side >= media.side_count || !bytes || length == 0 || length > FDS_MAX_STREAM) return false;
     bool in_drive = loaded() && (u32)media.drive_side == side;
     if (in_drive && fds_drive().motor_on) return false;
     FdsSide &s = media.sides[side];

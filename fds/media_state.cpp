@@ -99,7 +99,7 @@ bool fds_media_deserialize(const u8 *bytes, u64 size, bool apply) {
         u32 len = rd32(bytes + off + 8);
         if (rd32(bytes + off) != side.base_length ||
             rd32(bytes + off + 4) != cyc_crc32(side.base, side.base_length) || len == 0 ||
-            len > size - off - 12)
+            len > FDS_MAX_STREAM || len > size - off - 12)
             return false;
         off += 12 + len;
     }

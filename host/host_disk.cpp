@@ -105,7 +105,8 @@ bool readable_header(u32 side) {
 bool host_is_disk_image(const HostRun *run) {
     FdsImageInfo info;
     u32 hint = cyc_fds_name_is_qd(run->opt.image_path) ? (u32)FDS_IMAGE_QD : 0u;
-    return nes_fds_image(run->image, run->image_size, hint, &info);
+    // One past the limits is still a disk image: the disk load refuses it, saying why.
+    return nes_fds_image(run->image, run->image_size, hint, &info) || info.status == 3;
 }
 
 bool host_load_disk(HostRun *run, const char *launcher_bios, const i8 *prelaunch_hle) {
@@ -132,7 +133,9 @@ bool host_load_disk(HostRun *run, const char *launcher_bios, const i8 *prelaunch
     drive.qd = cyc_fds_name_is_qd(o->image_path) ? 1 : 0;
     drive.boot_side = o->fds.boot_side;
     if (!cyc_load_fds(bios.bytes, kFdsBiosSize, run->image, run->image_size, &drive)) {
-        fprintf(stderr, "cannot load disk image %s\n", o->image_path);
+        const char *why = cyc_fds_load_refusal();
+        if (*why) fprintf(stderr, "cannot load disk image %s: %s\n", o->image_path, why);
+        else fprintf(stderr, "cannot load disk image %s\n", o->image_path);
         return false;
     }
 

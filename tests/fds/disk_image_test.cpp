@@ -1,8 +1,10 @@
 #include "core/cart/cart.h"
 #include "fds/disk_image.h"
+#include "fds/drive.h"
 #include "fds_test_images.h"
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -165,6 +167,66 @@ TEST(FdsImageFile, SideCount) {
     EXPECT_EQ(cyc_fds_image_file(write("d.nes", nes).c_str()), 0);
     EXPECT_EQ(cyc_fds_image_file(write("e.fds", {}).c_str()), 0);
     EXPECT_EQ(cyc_fds_image_file((dir + "/missing.fds").c_str()), 0);
+}
+
+// The limits every reader shares: at most 255 sides (the disk save numbers sides in one byte)
+// and a stream of at most 1 MiB per side. Past them an image is refused, saying why, and the
+// media stay as they were.
+TEST(FdsMedia, LimitsRefuseTheImageAndSayWhy) {
+    std::vector<u8> sides255 = side_blocks(100, 0x55);
+    sides255.resize((size_t)FDS_SIDE_SIZE * 255, 0);
+    std::vector<u8> sides256 = sides255;
+    sides256.resize((size_t)FDS_SIDE_SIZE * 256, 0);
+    std::vector<u8> qd256(side_blocks(100, 0x55));
+    qd256.resize((size_t)FDS_QD_SIDE_SIZE * 256, 0);
+    // A side of 2-byte blocks: 127 stream bytes for every 2 image bytes, about 4 MiB.
+    std::vector<u8> small_blocks = header_image(0, 1);
+    for (u32 i = 0; i < FDS_SIDE_SIZE / 2; i++) small_blocks.push_back(2), small_blocks.push_back(0);
+    FdsImageInfo info;
+    EXPECT_TRUE(nes_fds_image(sides255.data(), sides255.size(), 0, &info));
+    EXPECT_EQ(info.side_count, 255u);
+    const struct {
+        const char *name;
+        const std::vector<u8> *bytes;
+        u8 qd;
+        i32 profile;
+        u32 status;
+        const char *why;
+    } rows[] = {
+        {"256 headerless sides", &sides256, 0, 0, 3, "more than 255 sides"},
+        {"256 QD sides", &qd256, 1, 0, 3, "more than 255 sides"},
+        {"2-byte blocks, basic form", &small_blocks, 0, 0, 0, "side 0 makes a stream over 1 MiB"},
+        {"2-byte blocks, extended form", &small_blocks, 0, 2, 0, "side 0 makes a stream over 1 MiB"},
+    };
+    std::vector<u8> good = header_image(2, 2);
+    for (const auto &r : rows) {
+        FdsDriveOptions o;
+        cyc_fds_default_options(&o);
+        ASSERT_TRUE(cyc_fds_load_media(good.data(), good.size(), &o));
+        EXPECT_STREQ(cyc_fds_load_refusal(), "");
+        nes_fds_image(r.bytes->data(), r.bytes->size(), r.qd ? (u32)FDS_IMAGE_QD : 0u, &info);
+        EXPECT_EQ(info.status, r.status) << r.name;
+        o.qd = r.qd;
+        o.profile = r.profile;
+        EXPECT_FALSE(cyc_fds_load_media(r.bytes->data(), r.bytes->size(), &o)) << r.name;
+        EXPECT_STREQ(cyc_fds_load_refusal(), r.why) << r.name;
+        EXPECT_EQ(media.side_count, 2u) << r.name << ": a refused image keeps the media";
+    }
+    // The side counter agrees with recognition, and reads no more than an image can hold.
+    std::string p = testing::TempDir() + "/many.fds";
+    FILE *f = fopen(p.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(sides256.data(), 1, sides256.size(), f);
+    fclose(f);
+    EXPECT_EQ(cyc_fds_image_file(p.c_str()), 0);
+    ASSERT_EQ(truncate(p.c_str(), (off_t)FDS_SIDE_SIZE * 255), 0);
+    EXPECT_EQ(cyc_fds_image_file(p.c_str()), 255);
+    remove(p.c_str());
+    // Streams from a disk save or a mod are capped the same way.
+    std::vector<u8> big(FDS_MAX_STREAM + 1, 0);
+    EXPECT_FALSE(cyc_fds_set_side_stream(0, big.data(), (u32)big.size()));
+    EXPECT_TRUE(cyc_fds_set_side_stream(0, big.data(), FDS_MAX_STREAM));
+    cyc_fds_free_media();
 }
 
 } // namespace

@@ -84,4 +84,47 @@ TEST(FdsDiskSave, SaveReopenAndForeignRefusal) {
     rmdir(dir);
 }
 
+// A disk save longer than any save of this image (every side changed at the longest stream)
+// is refused without being read whole; a stream the reader would refuse is never written.
+TEST(FdsDiskSave, SizeLimitsOnReadAndWrite) {
+    char dir[] = "/tmp/pq_fdssave_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/game.sav";
+    std::vector<u8> img = image(0x11);
+    FdsDriveOptions o;
+    cyc_fds_default_options(&o);
+    ASSERT_TRUE(cyc_fds_load_media(img.data(), img.size(), &o));
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs("PQFDSAV\x1a", f);
+    fclose(f);
+    ASSERT_EQ(truncate(path.c_str(), 44 + 12 + FDS_MAX_STREAM + 1), 0); // one side's worth + 1
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fds_save_open(path.c_str(), nullptr, nullptr, img.data(), img.size(), &o));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "disk save " + path +
+                  " is corrupt or truncated; not applied, left as it is (move it away to start "
+                  "from the image)\n");
+    unlink(path.c_str());
+
+    ASSERT_TRUE(fds_save_open(path.c_str(), nullptr, nullptr, img.data(), img.size(), &o));
+    // A stream past the limit (no loader makes one; a stand-in for any future path).
+    FdsSide &side = media.sides[0];
+    u8 *big = (u8 *)calloc(FDS_MAX_STREAM + 1, 1);
+    ASSERT_TRUE(big);
+    u8 *old = side.stream;
+    u32 old_len = side.length;
+    side.stream = big, side.length = FDS_MAX_STREAM + 1;
+    media.generation++;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fds_save_flush(3));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot write disk save " + path + "; previous file retained\n");
+    EXPECT_EQ(slurp(path), "") << "nothing written";
+    side.stream = old, side.length = old_len;
+    free(big);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 } // namespace

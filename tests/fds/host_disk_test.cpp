@@ -194,6 +194,10 @@ TEST(HostDisk, RefusalsTable) {
     std::string foreign = f.dir + "/foreign.fdssave";
     write_file(foreign, "PQFDSAV\x1a" + std::string(36, '\0'));
     std::string before = read_file(foreign);
+    // 256 headerless sides: past the 255 a disk save can number.
+    std::string many = f.dir + "/many.fds";
+    write_file(many, std::string("\x01*NINTENDO-HVC*", 15));
+    EXPECT_EQ(truncate(many.c_str(), 65500 * 256), 0);
     const struct {
         const char *name;
         std::vector<std::string> args;
@@ -215,6 +219,8 @@ TEST(HostDisk, RefusalsTable) {
          "disk save " + foreign +
              " is corrupt or truncated; not applied, left as it is (move it away to start from "
              "the image)\n"},
+        {"more than 255 sides", {"--frames", "1", "--fds-bios", f.bios, many},
+         "cannot load disk image " + many + ": more than 255 sides\n"},
         {"PAL", {"--frames", "1", "--fds-bios", f.bios, "--region", "pal", f.disk},
          "PAL timing is not supported for FDS\n"},
         {"spam", {"--spam", "0", "0", "--fds-bios", f.bios, f.disk}, "--acccoin/--spam need a cartridge\n"},

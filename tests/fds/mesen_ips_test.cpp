@@ -164,6 +164,16 @@ TEST(FdsMesenIps, RefusalsChangeNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(fds_save_open(nullptr, (dir + "/none.ips").c_str(), nullptr, img.data(), img.size(), &o));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read " + dir + "/none.ips\n");
+    // A patch longer than twice the largest image is none, and is not read whole.
+    std::string huge = dir + "/huge.ips";
+    write(huge, {'P', 'A', 'T', 'C', 'H'});
+    ASSERT_EQ(truncate(huge.c_str(), (off_t)(2 * FDS_MAX_IMAGE_BYTES + 1)), 0);
+    load(img);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fds_save_open(nullptr, huge.c_str(), nullptr, img.data(), img.size(), &o));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              huge + " is not a Mesen disk save for this image\n");
+    unlink(huge.c_str());
     // An image that is not a whole number of sides cannot carry a Mesen save.
     std::vector<u8> odd = img;
     odd.push_back(0);

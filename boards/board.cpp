@@ -99,6 +99,7 @@ void hw_cart_power_on() {
     // cleared, the VRC7 core rebuilt or dropped, 5B noise.
     boards2_power_on_common();
     c.late_clock = c.board == 20;
+    cart_fetch_reset();
     if (b2()) {
         boards2_power_on();
         return;
@@ -223,6 +224,22 @@ u8 hw_cart_chr_read(u16 address) {
     case 9: case 10: case 93: case 185: return latch_chr_read(address, byte);
     default: return byte;
     }
+}
+
+// Which fetches the picture processor may read through its pages (CartFetchMap): the cases
+// where hw_cart_chr_read is a plain slot read and where the nametable byte is CIRAM under
+// `mirroring` (ppu_ciram_index's default case, no hw_cart_nt_read hook).
+int hw_cart_fetch_direct() {
+    int d = 0;
+    switch (CART.board) {
+    case 9: case 10: case 93: case 185: case 5: case 19: case 210: break; // latches, MMC5, Namco
+    default: d |= CART_DIRECT_CHR | (b2() ? CART_DIRECT_CHR_WRAP : 0); break;
+    }
+    switch (CART.board) {
+    case 5: case 19: case 24: case 26: case 68: case 95: case 118: case 158: case 207: break;
+    default: d |= CART_DIRECT_NT; break;
+    }
+    return d;
 }
 
 void hw_cart_ppu_rd(int kind) {

@@ -28,6 +28,7 @@ u32 hw_cart_nt_a10(u16 address);
 int hw_cart_nt_read(u16 address, int fetch_kind, u8 *out);
 int hw_cart_nt_write(u16 address, u8 value);
 u8 hw_cart_chr_read(u16 address);
+int hw_cart_fetch_direct(); // CART_DIRECT_* (core/cart/cart.h)
 u32 hw_cart_mmc5_chr_index(u16 address);
 void hw_cart_ppu_rd(int kind);
 void hw_cart_ppu_data_read();

@@ -145,3 +145,30 @@ u32 cyc_nvram_size(int region);
 int cyc_nvram_export(int region, u8 *buffer, u32 size);
 int cyc_nvram_import(int region, const u8 *buffer, u32 size);
 u32 cyc_prg_hash();
+
+// Where the picture processor's fetches read without asking the board: per 1 KB pattern slot a
+// page, valid while chr_off[slot] still holds the offset it was made from (chr_key), and per
+// nametable quadrant a CIRAM page, valid while `mirroring` holds nt_key. A bank or mirroring
+// change therefore invalidates its page by itself; a mismatch refills it (cart_fetch_refill_*).
+// Boards whose reads are not plain slot reads (pattern latches, extension nametables, CIRAM A10
+// from bank registers) are flagged at load and keep the impossible keys, so every fetch asks
+// them. Process-wide, never stored: rebuilt after a load, power-on or state reload.
+struct CartFetchMap {
+    const u8 *chr[8];
+    i32 chr_key[8];
+    const u8 *nt[4];
+    u8 nt_key;
+    u8 direct; // CART_DIRECT_* of the loaded board
+};
+constexpr i32 CART_FETCH_NO_KEY = (i32)0x80000000; // no chr_off takes this value
+constexpr u8 CART_DIRECT_CHR = 1;      // pattern reads are plain slot reads
+constexpr u8 CART_DIRECT_CHR_WRAP = 2; // ... wrapping at chr_size (else the buffer rule)
+constexpr u8 CART_DIRECT_NT = 4;       // nametable reads follow `mirroring` alone
+extern CartFetchMap hw_cart_fetch;
+
+// Drops every page (after a load, power-on or state reload).
+void cart_fetch_reset();
+// The slot's page from chr_off, when the board allows it; the byte at a as a board read gives it.
+u8 cart_fetch_refill_chr(u16 address);
+// The quadrants' pages from `mirroring`, when the board allows it.
+void cart_fetch_refill_nt();

@@ -65,18 +65,28 @@ PQ_INLINE u32 ppu_chr_offset(int slot, u16 a) {
     return (u32)hw_cart.chr_off[slot] + (a & 0x3FF);
 }
 
-// One read strobe on the PPU bus at address a (14 bits).
+// A nametable-range read through the board ($3000-$3FFF mirror the nametables).
+PQ_INLINE u8 ppu_nt_fetch_board(u16 a, int kind) {
+    u16 na = (u16)(0x2000 | (a & 0xFFF));
+    u8 b;
+    if (hw_cart_nt_read(na, kind, &b)) return b;
+    return ppu.ciram[ppu_ciram_index(na)];
+}
+u8 ppu_nt_fetch_refill(u16 a, int kind);
+
+// One read strobe on the PPU bus at address a (14 bits): through the fetch pages while they
+// hold (core/cart/cart.h), else through the board.
 PQ_INLINE u8 ppu_vram_fetch(u16 a, int kind) {
     a &= 0x3FFF;
     if (a >= 0x2000) {
-        u16 na = (u16)(0x2000 | (a & 0xFFF)); // $3000-$3FFF mirror the nametables
-        u8 b;
-        if (hw_cart_nt_read(na, kind, &b)) return b;
-        return ppu.ciram[ppu_ciram_index(na)];
+        if (PQ_LIKELY(hw_cart_fetch.nt_key == hw_cart.mirroring))
+            return hw_cart_fetch.nt[(a >> 10) & 3][a & 0x3FF];
+        return ppu_nt_fetch_refill(a, kind);
     }
     int slot = a >> 10;
-    if ((hw_cart.ciram_map >> slot) & 1) return ppu.ciram[ppu_chr_offset(slot, a) & 0x7FF];
-    return hw_cart_chr_read(a);
+    if (PQ_LIKELY(hw_cart_fetch.chr_key[slot] == hw_cart.chr_off[slot]))
+        return hw_cart_fetch.chr[slot][a & 0x3FF];
+    return cart_fetch_refill_chr(a);
 }
 
 // A write strobe on the PPU bus (the palette is internal and handled by the caller).

@@ -71,11 +71,18 @@ void ppu_power_on() {
         ppu.ciram[i] = b4 != b1clear ? 0xF0 : 0x0F;
     }
     memcpy(ppu.palette, ppu_power_palette, sizeof ppu.palette);
+    cart_fetch_reset();
 }
 
 void ppu_state_reloaded() {
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
+    cart_fetch_reset();
+}
+
+u8 ppu_nt_fetch_refill(u16 a, int kind) {
+    cart_fetch_refill_nt();
+    return ppu_nt_fetch_board(a, kind);
 }
 
 void cyc_mod_set_ppu_write_hook(PpuWriteHook fn) { s_content_write_hook = fn; }

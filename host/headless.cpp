@@ -14,11 +14,13 @@
 #include "host/input_script.h"
 #include "host/outputs.h"
 #include "host/png.h"
+#include "host/progress.h"
 #include "platform/platform.h"
 #include "runtime/native.h"
 #include "runtime/ramview.h"
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +61,13 @@ double pct(u64 part, u64 whole) {
 void print_mode_line(long frames, bool timed_out) {
     unsigned long long total = cyc_cycle_count();
     unsigned long long native = cyc_run_native_cycles;
+    if (!cyc_native_program_name) {
+        // A build that carries no native code has nothing to seed or to view.
+        printf("mode=interpreter frames=%ld cycles=%llu (this build has no native code: every "
+               "instruction ran on the interpreter)%s\n",
+               frames, total, timed_out ? " TIMEOUT" : "");
+        return;
+    }
     printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
            cyc_run_native ? "native" : "interp-only", frames, total, native, pct(native, total),
            timed_out ? " TIMEOUT" : "");
@@ -134,6 +143,8 @@ struct Headless {
     long load_frames;
     double load_seconds;
     bool disk_saved;
+    double run_seconds; // wall time of the frame loop
+    Progress progress;
 };
 
 // Opens every output file of the run and turns on the recorders they need. Whatever was
@@ -350,6 +361,8 @@ void run_frames(Headless *h) {
     h->start = h->f;
     h->limited = !(h->o->acccoin && !h->o->frames_given);
     h->deadline = h->run_start = pq_monotonic_seconds();
+    progress_start(&h->progress, isatty(STDERR_FILENO), h->f, h->run_start);
+    long total = h->limited ? (long)h->o->frames : -1;
     while (more_frames(h)) {
         if (h->o->barcode && h->f == h->o->barcode_frame)
             cyc_scan_barcode(h->o->barcode, h->o->barcode_module_cycles);
@@ -357,7 +370,17 @@ void run_frames(Headless *h) {
         long fr = run_one_frame(h);
         pace_frame(h);
         write_frame_outputs(h, fr);
+        progress_frame(&h->progress, h->f, total, pq_monotonic_seconds());
     }
+    h->run_seconds = pq_monotonic_seconds() - h->run_start;
+    progress_clear(&h->progress);
+}
+
+// The summary's last line: the run's wall time and speed (an AccuracyCoin report follows).
+void print_time_line(const Headless *h, long frames) {
+    double s = h->run_seconds;
+    printf("time: %ld frames in %.2f s, %.1f frames/s\n", frames, s,
+           s > 0 ? (double)frames / s : 0.0);
 }
 
 // The Disk System's end of run: the disk save flushed, then its two summary lines.
@@ -459,6 +482,7 @@ int host_headless(HostRun *run) {
     const long frames = h.f - h.start;
     print_summary(&h, frames);
     write_final_outputs(&h, frames);
+    print_time_line(&h, frames);
     return exit_code(&h);
 }
 

@@ -37,6 +37,26 @@ void host_print_usage(FILE *out, const char *program) {
     cyc_session_print_options(out);
 }
 
+void host_print_help(FILE *out, const char *program) {
+    host_print_usage(out, program);
+    fputs("       --help, -h: this text; --version: the program's version\n"
+          "       --NAME=VALUE is the same as --NAME VALUE\n"
+          "       settings: $XDG_CONFIG_HOME/pelquin/config.ini (default ~/.config/pelquin);\n"
+          "       battery saves: $XDG_DATA_HOME/pelquin/saves/ (default ~/.local/share/pelquin);\n"
+          "       a config.ini or saves/ beside the program is used instead when present\n",
+          out);
+}
+
+const char *host_program_name = "pelquin-runtime";
+
+// The build's version text, from the build's version stamp when the program links one.
+extern const char pelquin_build_version[] __attribute__((weak));
+
+void host_print_version(FILE *out) {
+    fprintf(out, "%s %s\n", host_program_name,
+            pelquin_build_version ? pelquin_build_version : PELQUIN_PROJECT_VERSION);
+}
+
 void host_options_defaults(HostOptions *o) {
     memset(o, 0, sizeof *o);
     o->barcode_module_cycles = 1000;
@@ -439,21 +459,80 @@ static int take_other_argument(int argc, char **argv, int *i, HostOptions *o) {
         return 2;
     }
     if (missing) {
-        fprintf(stderr, "%s needs a value\n", a);
+        fprintf(stderr, "%s: needs a value\n", a);
         return 2;
     }
     return -1;
 }
 
+static int needs_value(const OptionRow *row) {
+    fprintf(stderr, row->values == 2 ? "%s: needs two values\n" : "%s: needs a value\n",
+            row->name);
+    return 2;
+}
+
+// --name=value: the same as --name value (a second value, for --spam, follows as usual).
+static int take_joined(int argc, char **argv, int *i, HostOptions *o, const char *eq) {
+    const char *a = argv[*i];
+    char name[64];
+    size_t len = (size_t)(eq - a);
+    if (len >= sizeof name) {
+        fprintf(stderr, "unknown argument: %s\n", a);
+        return 2;
+    }
+    memcpy(name, a, len);
+    name[len] = 0;
+    char *value = argv[*i] + len + 1;
+    if (const OptionRow *row = find_option(name)) {
+        if (row->values == 0) {
+            fprintf(stderr, "%s: takes no value\n", row->name);
+            return 2;
+        }
+        if (row->values == 2 && *i + 1 >= argc) return needs_value(row);
+        char *values[2] = {value, row->values == 2 ? argv[*i + 1] : nullptr};
+        if (!apply_option(row, o, values)) return 2;
+        *i += row->values - 1;
+        return -1;
+    }
+    // A game option: the same call as for "--name value", on a two-argument copy.
+    char *pair[3] = {argv[0], name, value};
+    int k = 1;
+    bool missing = false;
+    if (!cyc_session_take_option(3, pair, &k, &missing)) {
+        fprintf(stderr, "unknown argument: %s\n", a);
+        return 2;
+    }
+    if (missing || k != 2) {
+        fprintf(stderr, missing ? "%s: needs a value\n" : "%s: takes no value\n", name);
+        return 2;
+    }
+    return -1;
+}
+
+// One argument and the values it takes. Returns -1 to go on, or the exit code.
+static int take_argument(int argc, char **argv, int *i, HostOptions *o) {
+    const char *a = argv[*i];
+    if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+        host_print_help(stdout, argv[0]);
+        return 0;
+    }
+    if (!strcmp(a, "--version")) {
+        host_print_version(stdout);
+        return 0;
+    }
+    const char *eq = a[0] == '-' && a[1] == '-' ? strchr(a, '=') : nullptr;
+    if (eq) return take_joined(argc, argv, i, o, eq);
+    const OptionRow *row = find_option(a);
+    if (!row) return take_other_argument(argc, argv, i, o);
+    if (*i + row->values >= argc) return needs_value(row);
+    if (!apply_option(row, o, argv + *i + 1)) return 2;
+    *i += row->values;
+    return -1;
+}
+
 int host_parse_options(int argc, char **argv, HostOptions *o) {
     for (int i = 1; i < argc; i++) {
-        const OptionRow *row = find_option(argv[i]);
-        if (row && i + row->values < argc) {
-            if (!apply_option(row, o, argv + i + 1)) return 2;
-            i += row->values;
-            continue;
-        }
-        int code = take_other_argument(argc, argv, &i, o);
+        int code = take_argument(argc, argv, &i, o);
         if (code >= 0) return code;
     }
     return -1;

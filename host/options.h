@@ -80,6 +80,12 @@ int host_parse_options(int argc, char **argv, HostOptions *o);
 
 // The usage text with the program's name, followed by the game options.
 void host_print_usage(FILE *out, const char *program);
+// --help: the usage text, then the informational options and where files go.
+void host_print_help(FILE *out, const char *program);
+// --version: "<program> <version>" (the commit follows the version in a build from git).
+void host_print_version(FILE *out);
+// The program's own name for --version, set by the process entry.
+extern const char *host_program_name;
 
 // Checks the frame options against the run's last frame (frames - 1). Returns false after
 // printing the message when one lies beyond it.

@@ -3,6 +3,9 @@
 #include "host/host.h"
 
 int main(int argc, char **argv) {
+#ifdef PELQUIN_PROGRAM
+    host_program_name = PELQUIN_PROGRAM;
+#endif
     int code = host_main(argc, argv);
     cyc_diagnostics_exit(code);
     return code;

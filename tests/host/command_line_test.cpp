@@ -111,7 +111,7 @@ const Case parse_cases[] = {
     {{"--save-state", "5:", "ROM"}, "--save-state: FRAME:FILE\n"},
     {{"--bogus", "ROM"}, "unknown argument: --bogus\n"},
     {{"ROM", "second.nes"}, "unknown argument: second.nes\n"},
-    {{"ROM", "--frames"}, "unknown argument: --frames\n"},
+    {{"ROM", "--frames"}, "--frames: needs a value\n"},
     {{"--headless", "--frames", "10", "--trace-frame", "10", "ROM"},
      "--trace-frame: frame 10 is beyond the run's last frame 9\n"},
     {{"--frames", "3", "--mem-frame", "3", "--mem-out", "m.txt", "ROM"},
@@ -205,7 +205,7 @@ TEST(CommandLine, FramesZeroRunsNoFrameAndStillSummarises) {
     ProgramResult r = run_program(
         runtime_program(), {"--frames", "0", "--hash-out", dir + "/h.txt", demo_rom()});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("mode=native frames=0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mode=interpreter frames=0 "), std::string::npos) << r.out;
     EXPECT_EQ(read_file(dir + "/h.txt"), "");
     EXPECT_NE(system(("rm -rf " + dir).c_str()), -1);
 }

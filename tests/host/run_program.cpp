@@ -9,8 +9,79 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The child's side: "NAME=value" entries set a variable, a bare "NAME" removes it.
+static void apply_env(const std::vector<std::string> &env) {
+    for (const std::string &e : env) {
+        size_t eq = e.find('=');
+        if (eq == std::string::npos) unsetenv(e.c_str());
+        else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+}
+
+// Reads both descriptors to their end (a terminal's end reads as EIO), killing the child
+// after `limit_seconds` when positive.
+static void collect(ProgramResult *r, pid_t pid, int out, int err, int limit_seconds) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    int open_count = 2;
+    time_t deadline = limit_seconds > 0 ? time(nullptr) + limit_seconds : 0;
+    while (open_count > 0) {
+        int ready = poll(fds, 2, deadline ? 1000 : -1);
+        if (ready < 0) break;
+        if (deadline && time(nullptr) > deadline && !r->timed_out) {
+            kill(pid, SIGKILL);
+            r->timed_out = true;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[65536];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_count--;
+            } else {
+                (i ? r->err : r->out).append(buf, (size_t)n);
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r->code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProgramResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                              const std::string &cwd, int limit_seconds) {
+    ProgramResult r;
+    int out[2];
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) || unlockpt(master) || pipe(out)) return r;
+    const char *slave_name = ptsname(master);
+    if (!slave_name) return r;
+    std::string slave_path = slave_name;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int slave = open(slave_path.c_str(), O_RDWR);
+        if (slave < 0) _exit(127);
+        dup2(out[1], 1);
+        dup2(slave, 2);
+        close(out[0]), close(out[1]), close(slave), close(master);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    collect(&r, pid, out[0], master, limit_seconds);
+    return r;
+}
+
 ProgramResult run_program(const std::string &program, const std::vector<std::string> &args,
-                          const std::string &cwd, int limit_seconds) {
+                          const std::string &cwd, int limit_seconds,
+                          const std::vector<std::string> &env) {
     ProgramResult r;
     int out[2], err[2];
     if (pipe(out) || pipe(err)) return r;
@@ -19,6 +90,7 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+        apply_env(env);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
@@ -28,32 +100,7 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
         _exit(127);
     }
     close(out[1]), close(err[1]);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open_count = 2;
-    time_t deadline = limit_seconds > 0 ? time(nullptr) + limit_seconds : 0;
-    while (open_count > 0) {
-        int ready = poll(fds, 2, deadline ? 1000 : -1);
-        if (ready < 0) break;
-        if (deadline && time(nullptr) > deadline && !r.timed_out) {
-            kill(pid, SIGKILL);
-            r.timed_out = true;
-        }
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[65536];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                open_count--;
-            } else {
-                (i ? r.err : r.out).append(buf, (size_t)n);
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    collect(&r, pid, out[0], err[0], limit_seconds);
     return r;
 }
 

@@ -10,9 +10,15 @@ struct ProgramResult {
     std::string out, err;
 };
 
-// Runs the program; with `limit_seconds` > 0 it is killed when it runs longer.
+// Runs the program; with `limit_seconds` > 0 it is killed when it runs longer. `env` entries
+// "NAME=value" set a variable for the program, a bare "NAME" removes one.
 ProgramResult run_program(const std::string &program, const std::vector<std::string> &args,
-                          const std::string &cwd = "", int limit_seconds = 0);
+                          const std::string &cwd = "", int limit_seconds = 0,
+                          const std::vector<std::string> &env = {});
+// The same with standard error on a terminal (a pseudo-terminal; `err` is what it showed,
+// line ends as the terminal writes them, "\r\n") and standard output on a pipe.
+ProgramResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                              const std::string &cwd = "", int limit_seconds = 0);
 std::string binary_dir();
 std::string runtime_program();  // build/pelquin-runtime
 std::string game_program();     // build/pelquin

@@ -24,9 +24,11 @@ endif()
 if(NOT h_native STREQUAL h_interp)
   message(FATAL_ERROR "per-frame hash lines differ between native and interpreted runs (${OUT}.*.hash)")
 endif()
-# Result lines (everything but the mode/cycle summary and its indented details) must agree.
+# Result lines (everything but the mode/cycle summary and its indented details, and the wall
+# time line) must agree.
 foreach(mode native interp)
   string(REGEX REPLACE "mode=[^\n]*\n" "" r_${mode} "${out_${mode}}")
+  string(REGEX REPLACE "time: [^\n]*\n" "" r_${mode} "${r_${mode}}")
   string(REGEX REPLACE "\n  [^\n]*" "" r_${mode} "${r_${mode}}")
 endforeach()
 if(NOT r_native STREQUAL r_interp)

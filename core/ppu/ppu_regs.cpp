@@ -168,10 +168,14 @@ u8 ppu_read(u16 address) {
     return value;
 }
 
-// The $2007 access state machine, one half-dot. Each request enters stage 0 of its five-stage
-// latch and moves one stage per half-dot: on entry the address goes on the bus (ALE), two
-// half-dots later, one dot after the access, the read loads the buffer or the write lands,
-// and v steps.
+// The $2007 access state machine, stepped at each half-dot step (once per dot). A request
+// enters stage 0 of its five-stage latch at the first step after the CPU access ends and moves
+// one stage per step. A write puts its address on the bus (ALE) on entry and lands two steps
+// later. A read puts its address on the bus one step after entry and loads the buffer two steps
+// after that: ALE about two dots after the CPU read ends, the read two dots after ALE (the
+// latch chain AccuracyCoin documents). Its "$2007 Stress Test" and "ALE + Read" see which fetch
+// the load meets at every alignment; a load one step earlier meets the fetch a dot too soon at
+// alignments 1-3. v steps with the load or write.
 void ppu_sm_step() {
     for (int i = 4; i > 0; i--) {
         ppu.rl[i] = ppu.rl[i - 1];
@@ -181,13 +185,13 @@ void ppu_sm_step() {
     ppu.wl[0] = ppu.wr_sr;
     ppu.rd_sr = ppu.wr_sr = 0;
     bool rendering = ppu_show_any() && ppu_rendering_line();
-    ppu.rd_ale = ppu.rl[0] && !ppu.rl[1];
+    ppu.rd_ale = ppu.rl[1] && !ppu.rl[2];
     ppu.wr_ale = ppu.wl[0] && !ppu.wl[1];
     if ((ppu.rd_ale | ppu.wr_ale) && !rendering) {
         ppu_bus_address(ppu.v);
         ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
     }
-    ppu.pd_rb = ppu.rl[2] && !ppu.rl[3];
+    ppu.pd_rb = ppu.rl[3] && !ppu.rl[4];
     ppu.db_par = ppu.wl[2] && !ppu.wl[3];
     ppu.wr = 0;
     if (ppu.pd_rb) {

@@ -325,7 +325,7 @@ TEST(PpuRender, ReadBufferLoadDuringAnAddressPhaseKeepsTheBusDataInTheLatch) {
         ppu_bus_address(0x0F03);
         if (!overlap) ppu.ale = 0;
         memset(ppu.rl, 0, sizeof ppu.rl);
-        ppu.rl[1] = 1; // the buffer load is the next stage
+        ppu.rl[2] = 1; // the buffer load is the next stage
         ppu_sm_step();
         EXPECT_EQ(ppu.read_buffer, overlap ? 0x22 : 0x11) << "overlap " << overlap;
         EXPECT_EQ(ppu.octal_latch, overlap ? 0xFF : 0x03) << "overlap " << overlap;

@@ -99,7 +99,7 @@ static PQ_INLINE void ppu_span_half_dot() {
         ppu.s0hit_pending2 = 0;
     }
     if (ppu.s0hit_pending1) {
-        ppu.s0hit_pending2 = 1;
+        ppu.s0hit = 1;
         ppu.s0hit_pending1 = 0;
     }
     int dot = ppu.dot;

@@ -233,13 +233,19 @@ void ppu_full_half_dot() {
     ppu.vset = ppu.vblank_pending;
     ppu.vblank_pending = 0;
     ppu.vset_latch2 = !ppu.vset_latch1;
+    // A sprite-0 hit is in s0hit at the half-dot after its pixel and in s0hit_late, what a
+    // $2002 read returns at the end of the read, a dot later. AccuracyCoin's "$2002 flag
+    // timing" reads the flags dot by dot after syncing to their clearing: the hit shows one
+    // read before the overflow flag at two alignments and with it at the other two; a dot
+    // later it trailed the overflow flag at alignments 2 and 3. (s0hit_pending2 is only ever
+    // set by states saved before.)
     ppu.s0hit_late = ppu.s0hit;
     if (ppu.s0hit_pending2) {
         ppu.s0hit = 1;
         ppu.s0hit_pending2 = 0;
     }
     if (ppu.s0hit_pending1) {
-        ppu.s0hit_pending2 = 1;
+        ppu.s0hit = 1;
         ppu.s0hit_pending1 = 0;
     }
     int dot = ppu.dot;

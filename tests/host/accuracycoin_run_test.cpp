@@ -1,5 +1,7 @@
-// The whole AccuracyCoin suite through `pelquin-runtime --acccoin`: the score line, the
-// image's own tally, and no regression against the committed list of passing tests.
+// The whole AccuracyCoin suite through `pelquin-runtime --acccoin`, once per NTSC CPU/picture
+// alignment (a console powers on at any of the four): the score line, the image's own tally,
+// and no regression against the committed list of passing tests, which holds at every
+// alignment. Each alignment is a test of its own so that the runs go in parallel.
 #include "run_program.h"
 #include <gtest/gtest.h>
 #include <fstream>
@@ -26,12 +28,16 @@ std::set<std::string> expected_passes() {
     return names;
 }
 
-TEST(AccuracyCoinRun, ScoreMatchesTheImagesTallyAndNothingRegresses) {
+class AccuracyCoinRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(AccuracyCoinRun, ScoreMatchesTheImagesTallyAndNothingRegresses) {
+    const int align = GetParam();
     if (read_file(rom_path()).empty()) GTEST_SKIP() << "AccuracyCoin not found at " << rom_path();
     if (!machine_ready()) GTEST_SKIP() << "the console core and run loop are stand-ins here";
     // A whole run takes well under a minute; a run loop that stops advancing would hold the
     // test until the harness kills it, so the program gets a limit of its own.
-    ProgramResult r = run_program(runtime_program(), {rom_path(), "--acccoin"}, "", 200);
+    ProgramResult r = run_program(runtime_program(),
+                                  {rom_path(), "--acccoin", "--align", std::to_string(align)}, "", 200);
     if (r.timed_out) {
         if (expected_passes().empty())
             GTEST_SKIP() << "the run did not finish within 200 s (no tests are expected yet)";
@@ -67,8 +73,13 @@ TEST(AccuracyCoinRun, ScoreMatchesTheImagesTallyAndNothingRegresses) {
         << r.out;
     EXPECT_EQ((int)tally_passed, passed) << "the host's count differs from the image's own";
     for (const std::string &name : expected_passes())
-        EXPECT_EQ(not_passing.count(name), 0u) << "regressed: " << name;
-    std::cout << last << "\n";
+        EXPECT_EQ(not_passing.count(name), 0u) << "regressed at alignment " << align << ": " << name;
+    std::cout << "alignment " << align << ": " << last << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Alignments, AccuracyCoinRun, ::testing::Values(0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "align" + std::to_string(i.param);
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // current frame through the renderer's queries; painters draw into english_picture, which the
 // caller has already filled with the native picture.
 #include "game/band.h"
+#include "game/catalog_file.h"
 #include "core/machine.h"
 #include "game/compose.h"
 #include "game/font.h"
@@ -498,9 +499,11 @@ static bool location_line_accept(const char *line) {
     if (n < 1 || n > LOCATION_COUNT || n == LOCATION_PLACEHOLDER) return false;
     if (location_catalog[n - 1].used) return false;
     const char *l1 = tab + 1;
+    // A number, a TAB, line 1, a TAB, line 2: the second TAB is there even when line 2 is empty.
     const char *tab2 = strchr(l1, '\t');
-    size_t n1 = tab2 ? (size_t)(tab2 - l1) : strlen(l1);
-    const char *l2 = tab2 ? tab2 + 1 : "";
+    if (!tab2) return false;
+    size_t n1 = (size_t)(tab2 - l1);
+    const char *l2 = tab2 + 1;
     size_t n2 = strlen(l2);
     if (n1 == 0 || !location_text_ok(l1, n1)) return false;
     if (memchr(l2, '\t', n2) || !location_text_ok(l2, n2)) return false;
@@ -524,9 +527,9 @@ void location_catalog_load() {
         if (log) fclose(log);
         return;
     }
+    catalog_skip_bom(f);
     u32 loaded = 0, rejected = 0;
     char line[256];
-    bool first = true;
     for (;;) {
         // Read one line of at most 255 characters; a longer one is skipped to its end.
         size_t n = 0;
@@ -544,8 +547,6 @@ void location_catalog_load() {
         line[n] = 0;
         if (n && line[n - 1] == '\r' && !too_long) line[--n] = 0;
         const char *text = line;
-        if (first && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) text += 3;
-        first = false;
         if (too_long) {
             rejected++;
         } else if (text[0] == 0 || text[0] == '#') {

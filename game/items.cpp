@@ -3,6 +3,7 @@
 // Reads the frame only through the renderer's queries and the shared tile world; paints only
 // english_picture (and its scratch copy item_preserved).
 #include "game/items.h"
+#include "game/catalog_file.h"
 #include "game/compose.h"
 #include "game/font.h"
 #include "game/submenus.h"
@@ -171,10 +172,10 @@ void item_catalog_load() {
         catalog_status("STOP: item_translations.tsv could not be opened.\n");
         return;
     }
+    catalog_skip_bom(f);
     u32 loaded = 0, rejected = 0;
     // Room for 127 characters and the CR of a CRLF line end.
     char line[129];
-    bool first = true;
     for (;;) {
         size_t n = 0;
         bool too_long = false;
@@ -190,8 +191,6 @@ void item_catalog_load() {
         if (n > 127) too_long = true;
         line[n] = 0;
         const char *text = line;
-        if (first && n >= 3 && memcmp(line, "\xEF\xBB\xBF", 3) == 0) text += 3;
-        first = false;
         if (too_long)
             rejected++;
         else if (text[0] == 0 || text[0] == '#') {

@@ -8,6 +8,7 @@
 // log "./translation_catalog_status.log", the coverage table "./translation_coverage.tsv"
 // (appended, one line per key and reason) and the probe log "./text_lookup_probe.log".
 #include "game/lookup.h"
+#include "game/catalog_file.h"
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/machine.h"
@@ -210,6 +211,7 @@ void load_catalog() {
         }
         return;
     }
+    catalog_skip_bom(f);
     char line[kMaxLineLength + 2];
     size_t length;
     u32 number = 0, rejected = 0;

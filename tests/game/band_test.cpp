@@ -60,6 +60,7 @@ TEST(LocationCatalogue, AcceptsOnlyWellFormedNewEntries) {
                        "91\tTOO FAR\t\n"
                        "0\tZERO\t\n"
                        "5\tA\tB\tC\n" // a third tab
+                       "10\tNO SECOND TAB\n"
                        "6\t\tEMPTY FIRST\n"
                        "x7\tBAD NUMBER\t\n"
                        "0011\tLEADING ZEROS\t\n"
@@ -72,7 +73,7 @@ TEST(LocationCatalogue, AcceptsOnlyWellFormedNewEntries) {
     gbw::write_file("location_translations.tsv", text);
     location_catalog_load();
     EXPECT_EQ(gbw::read_file("location_catalog_status.log"),
-              "LOADED 5 entries; REJECTED 11 entries.\n"
+              "LOADED 5 entries; REJECTED 12 entries.\n"
               "Index 80 is the reserved 000 placeholder.\n");
     struct Case {
         u32 n;
@@ -81,6 +82,7 @@ TEST(LocationCatalogue, AcceptsOnlyWellFormedNewEntries) {
         {1, "NORTH GATE", "OF TOWN"}, {4, "TWENTY CHARS LONG AB", ""}, {7, "WINDOWS, LINE?", ""},
         {8, "LAST", "LINE"},          {11, "LEADING ZEROS", ""},       {2, nullptr, nullptr},
         {3, nullptr, nullptr},        {80, nullptr, nullptr},          {9, nullptr, nullptr},
+        {10, nullptr, nullptr},
         {0, nullptr, nullptr},        {91, nullptr, nullptr}};
     for (const Case &c : cases) {
         const char *l1 = location_line1(c.n), *l2 = location_line2(c.n);

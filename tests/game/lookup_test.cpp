@@ -95,6 +95,20 @@ TEST_F(Lookup, CatalogueLinesAreCheckedFieldByField) {
     EXPECT_EQ(english_lookup_catalog_size(), 8u);
 }
 
+// A byte-order mark at the start of the file is skipped, and does not count toward the first
+// line's 511 characters; anywhere else it is text, and the line is refused.
+TEST_F(Lookup, AByteOrderMarkStartsTheFileUnseen) {
+    const std::string bom = "\xEF\xBB\xBF";
+    TextCart cart;
+    start(cart, bom + "16100\t-\tHELLO THERE.\t\n" + bom + "16200\t-\tA\t\n");
+    EXPECT_EQ(read_text("./translation_catalog_status.log"),
+              "REJECTED line 2: invalid fields or unsupported text.\n"
+              "LOADED 1 entries; REJECTED 1 entries.\n");
+    start(cart, bom + "#" + std::string(510, 'x') + "\n16100\t-\tA\t\n");
+    EXPECT_EQ(read_text("./translation_catalog_status.log"),
+              "LOADED 1 entries; REJECTED 0 entries.\n");
+}
+
 TEST_F(Lookup, MissingOrFullCatalogue) {
     TextCart cart;
     cart.boot();

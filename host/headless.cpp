@@ -435,7 +435,7 @@ void write_final_outputs(Headless *h, long frames) {
     if (o->capture_log && !fs->failed) {
         u64 instructions = 0;
         long variants = 0;
-        if (cyc_ramview_capture_write(o->capture_log, prog, &instructions, &variants) < 0)
+        if (cyc_ramview_capture_write(o->capture_log, &instructions, &variants) < 0)
             cannot_write(fs, o->capture_log);
         else
             printf("capture-log: %llu RAM instructions ran with no view this run; %ld "

@@ -253,15 +253,14 @@ void cyc_ramview_interp(u16 pc) {
     snap.count = sat_add(snap.count, 1);
 }
 
-int cyc_ramview_capture_write(const char *path, const char *program, u64 *instructions, long *variants) {
+int cyc_ramview_capture_write(const char *path, u64 *instructions, long *variants) {
     if (!s_on || !path) return -1;
     merge_file(path);
     std::string out;
     char buf[256];
     out += "# RAM code that ran on the interpreter with no compiled view (cycle backend).\n";
-    snprintf(buf, sizeof buf, "# Written by %s --capture-log (merged across runs); game.toml [game] cycle_capture_file.\n",
-             program ? program : "cyc_interp");
-    out += buf;
+    out += "# Written by cyc_interp --capture-log (merged across runs); game.toml [game] "
+           "cycle_capture_file.\n";
     out += "# insn ADDR BYTES COUNT | code ADDR HASH COUNT PCS + data HEX (1026 bytes) | volatile ADDR VALUE IMAGE COUNT\n";
     int lines = 0;
     for (u32 i = 0; i < INDEXES; i++)

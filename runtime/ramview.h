@@ -62,10 +62,11 @@ void cyc_ramview_capture_start();
 bool cyc_ramview_capturing();
 void cyc_ramview_capture_stop(); // frees the tables (tests, and a new session)
 void cyc_ramview_capture_volatile(u16 address, u8 value, u32 image);
-// Merges the file at path and rewrites it ("Written by <program>", "cyc_interp" when null);
-// the number of instruction lines, or -1 when capturing is off or the file cannot be
-// written. *instructions: RAM instructions interpreted with no view this run; *variants:
-// instruction lines written (either may be null).
-int cyc_ramview_capture_write(const char *path, const char *program, u64 *instructions = nullptr,
+// Merges the file at path and rewrites it; the header names "cyc_interp", the interpreter the
+// log's code ran on, whatever program wrote it (so logs of the game build and of
+// pelquin-runtime merge and compare as one). Returns the number of instruction lines, or -1
+// when capturing is off or the file cannot be written. *instructions: RAM instructions
+// interpreted with no view this run; *variants: instruction lines written (either may be null).
+int cyc_ramview_capture_write(const char *path, u64 *instructions = nullptr,
                               long *variants = nullptr);
 u64 cyc_ramview_capture_variants(); // instruction variants held

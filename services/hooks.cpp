@@ -138,7 +138,7 @@ bool cyc_hooks_validate_sites(const CycHookSite *sites, u32 count) {
         if (!s_records) {
             // Without records no site can fire: hooks stay off, and only a run that needs them
             // (a registered plugin) is refused.
-            printf("[cyc hooks] cannot allocate the records of %u hook sites; hooks are off\n",
+            fprintf(stderr, "[cyc hooks] cannot allocate the records of %u hook sites; hooks are off\n",
                    s_site_count);
             s_sites = nullptr;
             s_site_count = 0;
@@ -160,7 +160,7 @@ bool cyc_hooks_validate_sites(const CycHookSite *sites, u32 count) {
             bool by_address = !site.name && (u16)row.address == site.address;
             if (!by_name && !by_address) continue;
             if (by_name && (u16)row.address != site.address) {
-                printf("[cyc hooks] plugin %s registered at $%04X, but game.toml declares that site at $%04X\n",
+                fprintf(stderr, "[cyc hooks] plugin %s registered at $%04X, but game.toml declares that site at $%04X\n",
                        row.name, (u16)row.address, site.address);
                 ok = false;
                 matched = true;
@@ -169,7 +169,7 @@ bool cyc_hooks_validate_sites(const CycHookSite *sites, u32 count) {
             matched = true;
             SiteRecord &rec = s_records[i];
             if (rec.plugin_count == kPluginsPerSite) {
-                printf("[cyc hooks] more than %d plugins at site %s $%04X\n", kPluginsPerSite,
+                fprintf(stderr, "[cyc hooks] more than %d plugins at site %s $%04X\n", kPluginsPerSite,
                        site.name ? site.name : "", site.address);
                 ok = false;
                 continue;
@@ -177,7 +177,7 @@ bool cyc_hooks_validate_sites(const CycHookSite *sites, u32 count) {
             rec.plugins[rec.plugin_count++] = p;
         }
         if (!matched) {
-            printf("[cyc hooks] plugin %s registered at $%04X: this program declares no such "
+            fprintf(stderr, "[cyc hooks] plugin %s registered at $%04X: this program declares no such "
                    "[[mod_function_hook]] site (game.toml)\n",
                    row.name ? row.name : "?", (u16)row.address);
             ok = false;

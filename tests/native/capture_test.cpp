@@ -30,7 +30,7 @@ void one_run(const std::string &path, int times) {
     hw.ram[0x300] = 0xA9;
     hw.ram[0x301] = 0x05;
     for (int i = 0; i < times; i++) cyc_ramview_interp(0x0300);
-    ASSERT_GE(cyc_ramview_capture_write(path.c_str(), nullptr), 1);
+    ASSERT_GE(cyc_ramview_capture_write(path.c_str()), 1);
     cyc_ramview_capture_stop();
 }
 
@@ -55,11 +55,13 @@ TEST(CaptureLog, StackPageIsNeverRecorded) {
     cyc_ramview_capture_start();
     hw.ram[0x180] = 0xEA;
     cyc_ramview_interp(0x0180);
-    EXPECT_EQ(cyc_ramview_capture_write(p.c_str(), "game"), 0);
+    EXPECT_EQ(cyc_ramview_capture_write(p.c_str()), 0);
     cyc_ramview_capture_stop();
     std::string s = slurp(p);
     EXPECT_EQ(s.find("insn 0180"), std::string::npos);
-    EXPECT_NE(s.find("# Written by game --capture-log"), std::string::npos);
+    EXPECT_NE(s.find("# Written by cyc_interp --capture-log (merged across runs); game.toml [game] "
+                     "cycle_capture_file.\n"),
+              std::string::npos);
     remove(p.c_str());
 }
 
@@ -99,9 +101,9 @@ TEST(CaptureLog, DamagedFileMergesWithoutHarm) {
 }
 
 TEST(CaptureLog, UnwritablePathFailsAndOffWritesNothing) {
-    EXPECT_EQ(cyc_ramview_capture_write("/tmp/x", nullptr), -1); // not capturing
+    EXPECT_EQ(cyc_ramview_capture_write("/tmp/x"), -1); // not capturing
     cyc_ramview_capture_start();
-    EXPECT_EQ(cyc_ramview_capture_write("/nonexistent-dir/capture.txt", nullptr), -1);
+    EXPECT_EQ(cyc_ramview_capture_write("/nonexistent-dir/capture.txt"), -1);
     cyc_ramview_capture_stop();
 }
 

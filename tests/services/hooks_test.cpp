@@ -55,12 +55,27 @@ TEST_F(Hooks, Registry) {
     EXPECT_EQ(nes_mod_function_hook_enabled("a"), 0);
 }
 
+// Validation failures are errors: each is one line on standard error, nothing on standard output.
 TEST_F(Hooks, ValidationAgainstSites) {
     EXPECT_TRUE(cyc_hooks_validate()) << "no sites and no plugins";
     nes_mod_register_function_entry_plugin("lonely", 0x8000, handle);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(cyc_hooks_validate()) << "no sites but a plugin";
     const CycHookSite sites[] = {{"lonely", 0x8005, 0, 0}};
     EXPECT_FALSE(cyc_hooks_validate_sites(sites, 1)) << "declared at another address";
+    static const char *const names[8] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"};
+    for (const char *name : names) nes_mod_register_function_entry_plugin(name, 0x9000, handle);
+    nes_mod_register_function_entry_plugin("ninth", 0x9000, handle);
+    const CycHookSite crowded[] = {{"lonely", 0x8000, 0, 0}, {nullptr, 0x9000, 0, 0}};
+    EXPECT_FALSE(cyc_hooks_validate_sites(crowded, 2)) << "a ninth plugin at one site";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[cyc hooks] plugin lonely registered at $8000: this program declares no such "
+              "[[mod_function_hook]] site (game.toml)\n"
+              "[cyc hooks] plugin lonely registered at $8000, but game.toml declares that site "
+              "at $8005\n"
+              "[cyc hooks] more than 8 plugins at site  $9000\n");
 }
 
 TEST_F(Hooks, FiringDeclineHandleAndSignatures) {
@@ -122,18 +137,18 @@ bool last_event(u32 kind, u64 first, CycRingEvent *out) {
 TEST_F(Hooks, SiteRecordsThatCannotBeAllocatedLeaveHooksOff) {
     services_fixture_power_on();
     const CycHookSite sites[] = {{nullptr, 0x8000, 0, 0}};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     g_fail_calloc = true;
     EXPECT_TRUE(cyc_hooks_validate_sites(sites, 1)) << "no plugin needs the sites";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "[cyc hooks] cannot allocate the records of 1 hook sites; hooks are off\n");
     EXPECT_FALSE(cyc_hooks_due(0x8000));
 
     nes_mod_register_function_entry_plugin("p", 0x8000, handle);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     g_fail_calloc = true;
     EXPECT_FALSE(cyc_hooks_validate_sites(sites, 1)) << "a plugin cannot attach";
-    out = testing::internal::GetCapturedStdout();
+    out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "[cyc hooks] cannot allocate the records of 1 hook sites; hooks are off\n")
         << "one line, not a no-such-site line per plugin";
     nes_mod_set_function_hook_enabled("p", 1);

@@ -56,6 +56,10 @@ bool add_disk_event(i32 frame, const char *verb, const char *arg) {
     }
     int at = s_count;
     while (at > 0 && s_events[at - 1].frame > frame) at--;
+    // The events before the cursor have run: an event for a frame already passed goes first
+    // among those still to run, so the next tick runs it (late) rather than never, and no
+    // event that already ran slides back under the cursor to run twice.
+    if (at < s_next) at = s_next;
     memmove(s_events + at + 1, s_events + at, (size_t)(s_count - at) * sizeof *s_events);
     s_events[at] = ev;
     s_count++;

@@ -15,8 +15,9 @@ struct DiskEvent {
 
 // "1A".."9B", "A"/"B", or a decimal 0..255; -1 for anything else.
 int parse_side(const char *text);
-// Adds an event (kept sorted by frame, after those already at its frame); false for an unknown
-// verb, a bad side, a missing required side or an argument to "action".
+// Adds an event (kept sorted by frame, after those already at its frame; one for a frame the
+// cursor has passed runs at the next tick); false for an unknown verb, a bad side, a missing
+// required side or an argument to "action".
 bool add_disk_event(i32 frame, const char *verb, const char *argument);
 int disk_event_count();
 const DiskEvent *disk_event_at(int index);

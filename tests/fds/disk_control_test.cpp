@@ -84,6 +84,29 @@ TEST(DiskControl, ScriptedEventsRunInOrderAndInsertPutsBackTheEjectedSide) {
     disk_events_clear();
 }
 
+// An event added for a frame the cursor has passed runs at the next tick, once; the events
+// that already ran do not run again.
+TEST(DiskControl, AnEventBehindTheCursorStillRuns) {
+    load(2);
+    ASSERT_TRUE(add_disk_event(2, "eject", nullptr));
+    ASSERT_TRUE(add_disk_event(4, "insert", "1"));
+    ASSERT_TRUE(add_disk_event(9, "eject", nullptr));
+    testing::internal::CaptureStdout();
+    for (long f = 0; f <= 5; f++) disk_tick(f);
+    ASSERT_TRUE(add_disk_event(3, "eject", nullptr)); // between two events that ran
+    ASSERT_TRUE(add_disk_event(1, "select", "0"));    // before them all
+    for (long f = 6; f <= 10; f++) disk_tick(f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[cyc disk] f=2 eject\n"
+              "[cyc disk] f=4 insert side 1\n"
+              "[cyc disk] f=6 select side 0 (refused: drive not empty or no such side)\n"
+              "[cyc disk] f=6 eject\n"
+              "[cyc disk] f=9 eject (drive already empty)\n")
+        << "late events run by their frames, at the next tick";
+    EXPECT_EQ(cyc_fds_side(), -1);
+    disk_events_clear();
+}
+
 TEST(DiskControl, HostInterface) {
     load(2);
     testing::internal::CaptureStdout();

@@ -160,6 +160,10 @@ TEST(HostDisk, ScriptedEjectAndInsert) {
                            "side)\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "fds: side 0 in the drive at exit")) << r.out;
+    // Sides print signed: an empty drive is side -1.
+    r = run(f, {"--fds-event", "10:eject"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "fds: side -1 in the drive at exit, ")) << r.out;
 }
 
 TEST(HostDisk, DiskActionShowsAToast) {

@@ -2,6 +2,7 @@
 // by tools/pelquin_gen, linked as object files, replaces every one of them.
 #include "runtime/native.h"
 #include "runtime/ramview.h"
+#include "services/hooks.h"
 
 #define PQ_WEAK __attribute__((weak))
 
@@ -18,4 +19,6 @@ PQ_WEAK extern const u32 cyc_native_prg_hash = 0;
 PQ_WEAK extern const u32 cyc_native_cart_hash = 0;
 PQ_WEAK extern const u32 cyc_native_ram_view_count = 0;
 PQ_WEAK extern const CycRamView *const cyc_native_ram_views = nullptr;
+PQ_WEAK extern const CycHookSite *const cyc_native_hook_sites = nullptr;
+PQ_WEAK extern const u32 cyc_native_hook_site_count = 0;
 

@@ -9,10 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// This build declares no sites.
-const CycHookSite *const cyc_native_hook_sites = nullptr;
-const u32 cyc_native_hook_site_count = 0;
-
 bool cyc_hooks_armed;
 bool cyc_hook_hit;
 int cyc_hook_passed = -1;

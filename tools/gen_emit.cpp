@@ -459,12 +459,17 @@ void gen_emit_chunk(std::string &out, const char *fn_name, const GenRegion &r, u
                     const GenOptions &opt) {
     out += gen_fmt("static void %s() {\n", fn_name);
     out += "  switch (cpu.pc) {\n";
+    u32 falls_into = 0x10000; // the address the previous instruction's code runs on into
     for (u32 a = lo; a < hi; a++) {
         if (!in_region(r, a) || !r.entry[a - r.base]) continue;
         u8 opcode = byte_at(r, a);
         u16 next = (u16)(a + gen_op_length(opcode));
         Ctx c{out, r, opt, lo, hi, (u16)a, next};
-        if (is_hook(opt, a)) out += gen_fmt("    cpu.pc = 0x%04X; return; // hook site\n", a);
+        // Code running on into a hook site leaves first, so the run loop fires the site; a
+        // site nothing runs on into (the chunk's first, or after a jump) needs no stub.
+        if (is_hook(opt, a) && falls_into == a)
+            out += gen_fmt("    cpu.pc = 0x%04X; return; // hook site\n", a);
+        falls_into = 0x10000;
         out += gen_fmt("  case 0x%04X: L_%04X: { // %s\n", a, a, gen_ops[opcode].name);
         line(c, gen_fmt("cpu.pc = 0x%04X;", a));
         line(c, "if (hw_frame_done) return;");
@@ -475,6 +480,7 @@ void gen_emit_chunk(std::string &out, const char *fn_name, const GenRegion &r, u
         u32 n = a + 1;
         while (n < hi && !(in_region(r, n) && r.entry[n - r.base])) n++;
         if (n != next || n >= hi) out += "    " + to_target(c, next) + "\n";
+        else falls_into = n;
     }
     out += "  default:\n    return;\n  }\n}\n\n";
 }

@@ -3,7 +3,7 @@
 // (identity digests computed with the runtime's own parser and the host's key serialisation).
 //
 //   pelquin_gen --rom FILE --out DIR [--slots 1F:7,...|power-on] [--name N] [--display T]
-//               [--seed MISSLOG]... [--capture CAPLOG] [--hook ADDR]... [--console N]
+//               [--seed MISSLOG]... [--capture CAPLOG] [--hook [NAME=]ADDR]... [--console N]
 #include "core/cart/cart.h"
 #include "host/identity.h"
 #include "runtime/native_ident.h"
@@ -64,9 +64,28 @@ static void board_window(u16 mapper, GenOptions &opt) {
     }
 }
 
+// A hook site: "ADDR" (an unnamed site) or "NAME=ADDR", the address in hexadecimal ($ or 0x
+// allowed) within $8000-$FFFF; anything else ends the run, so a mistyped site never builds.
+static void add_hook(const char *text, GenJob &job) {
+    const char *eq = strchr(text, '=');
+    std::string name = eq ? std::string(text, (size_t)(eq - text)) : "";
+    const char *a = eq ? eq + 1 : text;
+    if (*a == '$') a++;
+    else if (a[0] == '0' && (a[1] == 'x' || a[1] == 'X')) a += 2;
+    char *end = nullptr;
+    unsigned long v = *a ? strtoul(a, &end, 16) : 0;
+    if (!*a || *end || v < 0x8000 || v > 0xFFFF || (eq && name.empty())) {
+        fprintf(stderr, "pelquin_gen: --hook %s: a hook site is ADDR or NAME=ADDR, ADDR hexadecimal in 8000-FFFF\n",
+                text);
+        exit(2);
+    }
+    job.opt.hook_sites.push_back((u16)v);
+    job.hook_names.push_back(name);
+}
+
 static void usage() {
     fprintf(stderr, "usage: pelquin_gen --rom FILE --out DIR [--slots BANK:SLOT,...|power-on] [--name NAME]\n"
-                    "       [--display TEXT] [--seed MISSLOG]... [--capture CAPLOG] [--hook ADDR]... [--console N]\n");
+                    "       [--display TEXT] [--seed MISSLOG]... [--capture CAPLOG] [--hook [NAME=]ADDR]... [--console N]\n");
     exit(2);
 }
 
@@ -85,7 +104,7 @@ int main(int argc, char **argv) {
         else if (a == "--display") job.display = v;
         else if (a == "--seed") read_seeds(v, seeds);
         else if (a == "--capture") job.capture = v;
-        else if (a == "--hook") job.opt.hook_sites.push_back((u16)strtoul(v, nullptr, 16));
+        else if (a == "--hook") add_hook(v, job);
         else if (a == "--console") job.console = atoi(v);
         else usage();
     }

@@ -1,6 +1,7 @@
 // Runs a generator job: finds the code of each translated slot, emits its chunks and bitmap,
 // and writes the tables and build constants.
 #include "tools/gen_out.h"
+#include "core/crc.h"
 #include "tools/gen_ops.h"
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,42 @@ std::string byte_table(const u8 *p, size_t n) {
     return o;
 }
 
+// The declared hook sites. A site's signature is the CRC-32 of its first whole instructions (up
+// to 16 bytes) when exactly one translated slot holds its address, so a plugin only runs over
+// the code it was written for; elsewhere the bank at the address is not known here, and the
+// site carries no signature (length 0: no check).
+std::string hook_table(const GenJob &job, const std::vector<Slot> &slots) {
+    const std::vector<u16> &sites = job.opt.hook_sites;
+    if (sites.empty()) return "";
+    std::string t = "\nstatic const CycHookSite kHookSites[] = {\n";
+    for (size_t i = 0; i < sites.size(); i++) {
+        u16 a = sites[i];
+        const Slot *holder = nullptr;
+        int holders = 0;
+        for (const Slot &s : slots)
+            if (a >= s.region.base && (u32)(a - s.region.base) < s.region.size) holder = &s, holders++;
+        u32 length = 0, crc = 0;
+        if (holders == 1) {
+            const u8 *b = holder->region.bytes + (a - holder->region.base);
+            u32 room = holder->region.size - (a - holder->region.base);
+            for (;;) {
+                u32 len = (u32)gen_op_length(b[length]);
+                if (length + len > 16 || length + len > room) break;
+                length += len;
+                if (length == room) break;
+            }
+            crc = cyc_crc32(b, length);
+        }
+        std::string name = i < job.hook_names.size() ? job.hook_names[i] : "";
+        t += gen_fmt("    {%s, 0x%04X, %u, 0x%08Xu},\n", name.empty() ? "nullptr" : c_string(name).c_str(),
+                     a, length, crc);
+    }
+    t += "};\n";
+    t += "extern const CycHookSite *const cyc_native_hook_sites = kHookSites;\n";
+    t += gen_fmt("extern const u32 cyc_native_hook_site_count = %zu;\n", sites.size());
+    return t;
+}
+
 } // namespace
 
 int gen_run(GenJob &job) {
@@ -92,6 +129,9 @@ int gen_run(GenJob &job) {
             for (auto &sd : job.seeds)
                 if (((sd.second >> 12) & 7) == slots[j].slot && (sd.first < 0 || (u32)sd.first == slots[j].bank))
                     roots.push_back(sd.second);
+            // A hook site is a routine's entry: its code is translated up to the site.
+            for (u16 h : job.opt.hook_sites)
+                if (((h >> 12) & 7) == slots[j].slot && h >= 0x8000) roots.push_back(h);
         }
         total += gen_discover(regions, roots);
     }
@@ -150,7 +190,7 @@ int gen_run(GenJob &job) {
             return 2;
         }
 
-    std::string t = banner + "#include \"runtime/native_gen.h\"\n\n" + decls + "\n";
+    std::string t = banner + "#include \"runtime/native_gen.h\"\n#include \"services/hooks.h\"\n\n" + decls + "\n";
     t += "extern const CycNativeView VIEWS[256] = {\n";
     for (u32 row = 0; row < 256; row++) {
         std::string cell = "{nullptr, nullptr}";
@@ -177,11 +217,13 @@ int gen_run(GenJob &job) {
         t += "extern const u32 cyc_native_ram_view_count = 0;\n";
         t += "extern const CycRamView *const cyc_native_ram_views = nullptr;\n";
     }
+    t += hook_table(job, slots);
     if (!write_text(job.out_dir + "/native_tables.cpp", t)) {
         fprintf(stderr, "pelquin_gen: cannot write %s/native_tables.cpp\n", job.out_dir.c_str());
         return 2;
     }
-    printf("pelquin_gen: %s: %d instructions in %d chunks over %zu slots, %d RAM views; PRG hash %08X, metadata hash %08X\n",
-           job.rom_name.c_str(), total, chunks, slots.size(), nviews, job.prg_hash, job.cart_hash);
+    printf("pelquin_gen: %s: %d instructions in %d chunks over %zu slots, %d RAM views, %zu hook sites; PRG hash %08X, metadata hash %08X\n",
+           job.rom_name.c_str(), total, chunks, slots.size(), nviews, job.opt.hook_sites.size(),
+           job.prg_hash, job.cart_hash);
     return 0;
 }

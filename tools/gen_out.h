@@ -15,6 +15,7 @@ struct GenJob {
     GenOptions opt;
     std::vector<std::pair<u32, u32>> pairs;       // (4 KB bank, CPU slot)
     std::vector<std::pair<int, u16>> seeds;        // (bank or -1, CPU address)
+    std::vector<std::string> hook_names;           // per opt.hook_sites entry; "" unnamed
 };
 
 int gen_run(GenJob &job);

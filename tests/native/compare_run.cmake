@@ -1,7 +1,9 @@
 # Runs PROGRAM (a host program carrying native code) on IMAGE twice, natively and with
 # --interp-only, and fails unless the per-frame hash files are identical, the exit codes and
-# result lines agree, and the native cycle share reaches FLOOR percent.
-#   cmake -DPROGRAM=... -DIMAGE=... -DFRAMES=... -DFLOOR=... -DOUT=... [-DEXTRA="a;b"] -P compare_run.cmake
+# result lines agree, and the native cycle share reaches FLOOR percent (and, with CEILING, stays
+# at or below CEILING percent).
+#   cmake -DPROGRAM=... -DIMAGE=... -DFRAMES=... -DFLOOR=... -DOUT=... [-DEXTRA="a;b"]
+#         [-DCEILING=...] -P compare_run.cmake
 foreach(mode native interp)
   set(args ${IMAGE} --frames ${FRAMES} --no-save --hash-out ${OUT}.${mode}.hash ${EXTRA})
   if(mode STREQUAL "interp")
@@ -40,5 +42,8 @@ if(NOT m)
 endif()
 if(CMAKE_MATCH_1 LESS FLOOR)
   message(FATAL_ERROR "native cycle share ${CMAKE_MATCH_1}% is below the floor of ${FLOOR}%")
+endif()
+if(DEFINED CEILING AND CMAKE_MATCH_1 GREATER CEILING)
+  message(FATAL_ERROR "native cycle share ${CMAKE_MATCH_1}% is above the ceiling of ${CEILING}%")
 endif()
 message(STATUS "identical over ${FRAMES} frames; native share ${CMAKE_MATCH_1}%")

@@ -58,6 +58,36 @@ if(TARGET test_native_x1005_ops AND TARGET pelquin_host_linked)
             -DFLOOR=95 -DOUT=${CMAKE_BINARY_DIR}/native_gen/headless_x1005 -P ${NATIVE_TESTS}/compare_run.cmake)
 endif()
 
+# The game build's seeding workflow on a board-80 fixture whose routines are reached only
+# through a jump table, built the way the game build is (bank $1F at slot 7, through
+# pelquin_generate_seeded): unseeded they run on the interpreter; the miss log of a run of
+# that build, given as seed, makes them native, the identity gate still passing.
+if(TARGET pelquin_native_x1005)
+  pelquin_assemble(fx_jt native_jump_table.nes ${NATIVE_FX}/jump_table.s ${NATIVE_FX}/jump_table.cfg)
+  set(jt_dir ${CMAKE_BINARY_DIR}/native_gen)
+  pelquin_generate_seeded(jt_plain ${jt_dir}/jump_table_plain ${fx_jt} "" "" --slots 1F:7 --name jump_table)
+  add_executable(pelquin_native_jt_plain ${CMAKE_SOURCE_DIR}/host/app/main.cpp ${jt_plain})
+  target_link_libraries(pelquin_native_jt_plain PRIVATE pelquin_host_linked)
+  set(jt_seed ${jt_dir}/jump_table.miss)
+  add_custom_command(OUTPUT ${jt_seed}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${jt_seed}
+    COMMAND $<TARGET_FILE:pelquin_native_jt_plain> ${fx_jt} --frames 20 --no-save --miss-log ${jt_seed} > /dev/null
+    DEPENDS pelquin_native_jt_plain ${fx_jt}
+    COMMENT "Writing the miss log of the unseeded jump-table build")
+  # The seeded build also declares a hook site at the dispatcher (no plugin: it never fires,
+  # but native code leaves before it).
+  pelquin_generate_seeded(jt_seeded ${jt_dir}/jump_table_seeded ${fx_jt} "${jt_seed}" "dispatch=F800"
+    --slots 1F:7 --name jump_table)
+  add_executable(pelquin_native_jt_seeded ${CMAKE_SOURCE_DIR}/host/app/main.cpp ${jt_seeded})
+  target_link_libraries(pelquin_native_jt_seeded PRIVATE pelquin_host_linked)
+  add_test(NAME native_unseeded_jump_table
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:pelquin_native_jt_plain> -DIMAGE=${fx_jt} -DFRAMES=60
+            -DFLOOR=0 -DCEILING=20 -DOUT=${jt_dir}/headless_jt_plain -P ${NATIVE_TESTS}/compare_run.cmake)
+  add_test(NAME native_seeded_jump_table
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:pelquin_native_jt_seeded> -DIMAGE=${fx_jt} -DFRAMES=60
+            -DFLOOR=95 -DOUT=${jt_dir}/headless_jt_seeded -P ${NATIVE_TESTS}/compare_run.cmake)
+endif()
+
 # Public NROM images (all eight slots of their PRG), seeded from an interpreted run's miss
 # log, each in a host program of its own: headless hash lines must match --interp-only.
 # name | manifest path | frames | floor % | extra options

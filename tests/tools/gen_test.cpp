@@ -3,6 +3,10 @@
 #include "core/cpu/cpu.h"
 #include "tools/gen.h"
 #include "tools/gen_ops.h"
+#include "tools/gen_out.h"
+#include "core/crc.h"
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -175,6 +179,54 @@ TEST(GenEmit, RamViewsFetchThroughTheBusAndLeaveAfterACodeStore) {
     EXPECT_NE(c.find("nc_fetch_bus(0x0700)"), std::string::npos);
     EXPECT_EQ(c.find("nc_rom("), std::string::npos);
     EXPECT_NE(c.find("if (cyc_ramview_code_dirty) { cpu.pc = 0x0703; return; }"), std::string::npos);
+}
+
+// Declared hook sites reach the build's site table: a site in the one translated slot at its
+// address signs its first whole instructions (up to 16 bytes), one elsewhere carries none; and
+// the site is translated as a routine entry even when no flow reaches it.
+TEST(GenOut, HookSitesBecomeTheBuildsSiteTable) {
+    GenJob job;
+    char dir[] = "/tmp/pq_gen_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    job.out_dir = dir;
+    job.prg.assign(2 * 4096, 0xEA);
+    u8 *slot7 = job.prg.data() + 4096; // bank 1 at $F000
+    const u8 site[] = {0xA9, 0x01, 0x8D, 0x00, 0x02, 0xAD, 0x00, 0x02, 0x8D, 0x01, 0x02,
+                       0x8D, 0x02, 0x02, 0x8D, 0x03, 0x02, 0x60};
+    std::copy(site, site + sizeof site, slot7 + 0x100); // $F100: 17 bytes of stores, then RTS
+    for (int v = 0xFFA; v < 0x1000; v += 2) slot7[v] = 0x00, slot7[v + 1] = 0xF0;
+    slot7[0] = 0x4C, slot7[1] = 0x00, slot7[2] = 0xF0; // JMP $F000: $F100 is not reached
+    job.pairs = {{1, 7}};
+    job.opt.hook_sites = {0xF100, 0x8000};
+    job.hook_names = {"draw", ""};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(gen_run(job), 0);
+    testing::internal::GetCapturedStdout();
+    FILE *f = fopen((std::string(dir) + "/native_tables.cpp").c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::string t;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, n);
+    fclose(f);
+    // LDA #, STA, LDA, STA, STA: 14 bytes; the next STA would make 17.
+    char row[96];
+    snprintf(row, sizeof row, "    {\"draw\", 0xF100, 14, 0x%08Xu},\n", cyc_crc32(site, 14));
+    EXPECT_NE(t.find(row), std::string::npos) << t.substr(t.find("kHookSites"), 200);
+    EXPECT_NE(t.find("    {nullptr, 0x8000, 0, 0x00000000u},\n"), std::string::npos);
+    EXPECT_NE(t.find("extern const u32 cyc_native_hook_site_count = 2;\n"), std::string::npos);
+    // The site's code is native: its bit in the entry bitmap of bank 1, slot 7 is set.
+    size_t bits = t.find("cyc_bits_b01_s7");
+    ASSERT_NE(bits, std::string::npos);
+    std::string code;
+    for (int k = 0; k < GEN_CODE_FILES; k++) {
+        FILE *c = fopen((std::string(dir) + "/native_code_" + std::to_string(k) + ".cpp").c_str(), "rb");
+        ASSERT_TRUE(c);
+        while ((n = fread(buf, 1, sizeof buf, c)) > 0) code.append(buf, n);
+        fclose(c);
+    }
+    EXPECT_NE(code.find("case 0xF100:"), std::string::npos);
+    EXPECT_NE(system((std::string("rm -rf ") + dir).c_str()), -1);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,12 +55,40 @@ static void folder_of(const char *path, char *out, size_t cap) {
     }
 }
 
+// Removes the temporaries that earlier writers of `path` left when they died mid-write
+// ("<name>.tmp-<pid>-<try>" of a process that no longer exists). Those of live processes, and
+// of other targets, are left alone.
+static void remove_dead_temporaries(const char *path) {
+    char dir[4200];
+    folder_of(path, dir, sizeof dir);
+    const char *slash = strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
+    size_t name_len = strlen(name);
+    DIR *d = opendir(dir);
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        const char *n = e->d_name;
+        if (strncmp(n, name, name_len) != 0 || strncmp(n + name_len, ".tmp-", 5) != 0) continue;
+        unsigned long pid = 0;
+        unsigned attempt = 0;
+        int used = 0;
+        if (sscanf(n + name_len + 5, "%lu-%u%n", &pid, &attempt, &used) != 2 ||
+            n[name_len + 5 + used] != 0 || pid == 0 || pid > 0x7FFFFFFFul)
+            continue;
+        if (pid == pq_process_id() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        char stale[4200 + 256];
+        if (snprintf(stale, sizeof stale, "%s/%s", dir, n) < (int)sizeof stale) unlink(stale);
+    }
+    closedir(d);
+}
+
 bool pq_write_file_atomic(const char *path, const void *bytes, size_t length, bool write_through,
                           char *err, size_t errcap) {
     if (!path || !*path || (!bytes && length)) {
         if (err && errcap) snprintf(err, errcap, "no file to write");
         return false;
     }
+    remove_dead_temporaries(path);
     char tmp[4200];
     int fd = -1;
     for (unsigned attempt = 0; attempt < 100; attempt++) {

@@ -6,7 +6,8 @@
 
 // Writes `length` bytes to a temporary file beside `path` ("<path>.tmp-<pid>-<try>", created
 // exclusively, owner read/write), syncs it and renames it over `path`. With `write_through`
-// the folder is synced too, so the rename itself survives a power loss. On any failure the
+// the folder is synced too, so the rename itself survives a power loss. Temporaries of the
+// same target left by writers that died mid-write (their process is gone) are removed first. On any failure the
 // temporary file is removed, `path` is left as it was, an English sentence goes to `err` and
 // the result is false.
 bool pq_write_file_atomic(const char *path, const void *bytes, size_t length, bool write_through,

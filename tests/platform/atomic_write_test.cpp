@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -71,6 +72,31 @@ TEST(AtomicWrite, SkipsAStaleTemporaryOfTheFirstTry) {
     remove_tree(dir);
 }
 
+// A temporary of a process that is gone is removed; one of a live process, one of another
+// target and names that only look alike stay.
+TEST(AtomicWrite, RemovesTemporariesOfDeadWritersOfTheSameTarget) {
+    std::string dir = make_temp_folder();
+    std::string path = dir + "/save.sav";
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    std::string gone = std::to_string(dead), alive = std::to_string(getppid());
+    std::vector<std::string> keep = {"save.sav.tmp-" + alive + "-0", "other.sav.tmp-" + gone + "-0",
+                                     "save.sav.tmp-" + gone + "-0x", "save.sav.tmp-" + gone,
+                                     "save.sav.tmp-" + gone + "-1.bak"};
+    std::vector<std::string> remove = {"save.sav.tmp-" + gone + "-0", "save.sav.tmp-" + gone + "-7"};
+    for (auto &n : keep) fclose(fopen((dir + "/" + n).c_str(), "wb"));
+    for (auto &n : remove) fclose(fopen((dir + "/" + n).c_str(), "wb"));
+    char err[256];
+    ASSERT_TRUE(pq_write_file_atomic(path.c_str(), "new", 3, false, err, sizeof err)) << err;
+    std::vector<std::string> now = list_folder(dir);
+    for (auto &n : keep) EXPECT_NE(std::find(now.begin(), now.end(), n), now.end()) << n;
+    for (auto &n : remove) EXPECT_EQ(std::find(now.begin(), now.end(), n), now.end()) << n;
+    EXPECT_EQ(now.size(), keep.size() + 1);
+    remove_tree(dir);
+}
+
 TEST(AtomicWrite, AFailedRenameRemovesTheTemporaryAndKeepsTheTarget) {
     std::string dir = make_temp_folder();
     std::string target = dir + "/occupied";
@@ -136,8 +162,9 @@ TEST(AtomicWrite, KillingTheWriterKeepsOneWholeVersion) {
         std::string now = read_all(path);
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
-    // Killed writers may leave their temporaries; the target itself is never partial.
-    for (auto &n : list_folder(dir)) unlink((dir + "/" + n).c_str());
+    // Killed writers leave their temporaries; the next write clears them away.
+    ASSERT_TRUE(pq_write_file_atomic(path.c_str(), "x", 1, false, err, sizeof err)) << err;
+    EXPECT_EQ(list_folder(dir), std::vector<std::string>{"save.sav"});
     remove_tree(dir);
 }
 

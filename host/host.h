@@ -11,6 +11,7 @@ struct HostRun {
     CartImageInfo info;
     const char *save0; // battery save paths in use (null when none)
     const char *save1;
+    const char *save0_owner; // the default save's owner record (null for --save-file)
     const char *program; // the argv[0] the user typed
     bool disk;           // a Disk System image
 };

@@ -64,6 +64,9 @@ const u8 *host_image_prg(const HostRun *run, u32 *size) {
 bool host_write_battery_saves(const HostRun *run) {
     bool ok = true;
     if (run->save0 && !save_write(run->save0, 0)) ok = false;
+    else if (run->save0 && run->save0_owner &&
+             !battery_save_record_owner(run->save0_owner, cyc_prg_hash()))
+        ok = false;
     if (run->save1 && !save_write(run->save1, 1)) ok = false;
     return ok;
 }
@@ -95,13 +98,14 @@ static bool open_saves(HostRun *run) {
     HostOptions *o = &run->opt;
     if (o->no_save) return true;
     // A window run keeps a battery save beside the program unless told otherwise.
-    static char default_path[1024];
+    static char default_path[1024], owner[1040];
     if (!o->headless && !o->save_file && s_saves_enabled && cyc_nvram_size(0) != 0) {
-        if (!default_save_path(o->image_path, "sav", default_path)) {
+        if (!battery_save_path(o->image_path, cyc_prg_hash(), default_path, owner)) {
             fputs("cannot create cartridge save path\n", stderr);
             return false;
         }
         o->save_file = default_path;
+        run->save0_owner = owner;
     }
     if (o->save_file && !save_paths_distinct(o->save_file, o->image_path)) {
         fputs("save files must be different from the ROM image\n", stderr);

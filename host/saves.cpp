@@ -60,3 +60,47 @@ bool default_save_path(const char *image_path, const char *extension, char out[1
     int n = snprintf(out, 1024, "%s/%.*s.%s", saves, stem, name, extension);
     return n > 0 && n < 1024;
 }
+
+// The PRG hash an owner record holds; false when there is none or it does not read as one.
+static bool read_owner(const char *owner, u32 *hash) {
+    FILE *f = fopen(owner, "r");
+    if (!f) return false;
+    char line[32] = "";
+    bool ok = fgets(line, sizeof line, f) != nullptr;
+    fclose(f);
+    unsigned v = 0;
+    char tail = 0;
+    ok = ok && sscanf(line, "%8X%c", &v, &tail) == 2 && tail == '\n' && strlen(line) == 9;
+    if (ok) *hash = (u32)v;
+    return ok;
+}
+
+bool battery_save_path(const char *image_path, u32 prg_hash, char out[1024], char owner[1040]) {
+    char first[1024];
+    if (!default_save_path(image_path, "sav", first)) return false;
+    snprintf(owner, 1040, "%s.prg-hash", first);
+    u32 recorded = 0;
+    // No record: a save from before records were kept, or none yet; this image takes it.
+    if (!read_owner(owner, &recorded) || recorded == prg_hash) {
+        snprintf(out, 1024, "%s", first);
+        return true;
+    }
+    size_t stem = strlen(first) - 4; // without ".sav"
+    int n = snprintf(out, 1024, "%.*s-%08X.sav", (int)stem, first, prg_hash);
+    if (n <= 0 || n >= 1024) return false;
+    snprintf(owner, 1040, "%s.prg-hash", out);
+    printf("save: %s belongs to another image (PRG hash %08X); this image (PRG hash %08X) "
+           "saves to %s\n",
+           first, recorded, prg_hash, out);
+    return true;
+}
+
+bool battery_save_record_owner(const char *owner, u32 prg_hash) {
+    u32 recorded = 0;
+    if (read_owner(owner, &recorded) && recorded == prg_hash) return true;
+    char line[16];
+    snprintf(line, sizeof line, "%08X\n", prg_hash);
+    if (save_atomic(owner, line, 9)) return true;
+    fprintf(stderr, "cannot write %s\n", owner);
+    return false;
+}

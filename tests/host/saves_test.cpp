@@ -85,3 +85,63 @@ TEST(Saves, DefaultPathBesideTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// Two images with one file name in different folders: the first keeps "saves/game.sav" and
+// its PRG hash is recorded beside it; the second leaves that save alone, uses a name with its
+// own hash and says so; the first finds its save again. The program is copied into the
+// folder, since default saves live beside the program.
+TEST(Saves, TwoImagesOfOneNameKeepTheirOwnSaves) {
+    Folder t;
+    std::string bin = t.dir + "/bin", prog = bin + "/pelquin-runtime";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((t.dir + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((t.dir + "/b").c_str(), 0755), 0);
+    write_file(prog, read_file(runtime_program()));
+    ASSERT_EQ(chmod(prog.c_str(), 0755), 0);
+    std::string img_a = make_ines(1, 1, 0x12, 0), img_b = make_ines(2, 1, 0x12, 0);
+    std::string rom_a = t.dir + "/a/game.nes", rom_b = t.dir + "/b/game.nes";
+    write_file(rom_a, img_a);
+    write_file(rom_b, img_b);
+    char hex_a[16], hex_b[16];
+    ASSERT_TRUE(cyc_load_ines((const u8 *)img_b.data(), img_b.size(), nullptr, 0));
+    snprintf(hex_b, sizeof hex_b, "%08X", cyc_prg_hash());
+    ASSERT_TRUE(cyc_load_ines((const u8 *)img_a.data(), img_a.size(), nullptr, 0));
+    snprintf(hex_a, sizeof hex_a, "%08X", cyc_prg_hash());
+    ASSERT_STRNE(hex_a, hex_b);
+    const size_t size = cyc_nvram_size(0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("PELQUIN_CYC_TCP");
+    auto window = [&](const std::string &rom) {
+        return run_program(prog, {rom, "--exit-after", "2", "--hidden"}, t.dir, 60);
+    };
+    std::string save = bin + "/saves/game.sav", other = bin + "/saves/game-" + hex_b + ".sav";
+    ProgramResult r = window(rom_a);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(save).size(), size);
+    EXPECT_EQ(read_file(save + ".prg-hash"), std::string(hex_a) + "\n");
+    std::string mine(size, '\0');
+    for (size_t i = 0; i < size; i++) mine[i] = (char)(i * 13 + 5);
+    write_file(save, mine);
+
+    r = window(rom_b);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string line = "save: " + save + " belongs to another image (PRG hash " + hex_a +
+                       "); this image (PRG hash " + hex_b + ") saves to " + other + "\n";
+    size_t at = r.out.find(line);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("save: ", at + 1), std::string::npos) << "one line: " << r.out;
+    EXPECT_EQ(read_file(save), mine);
+    EXPECT_EQ(read_file(save + ".prg-hash"), std::string(hex_a) + "\n");
+    EXPECT_EQ(read_file(other).size(), size);
+    EXPECT_EQ(read_file(other + ".prg-hash"), std::string(hex_b) + "\n");
+
+    r = window(rom_a);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("save: "), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(save), mine) << "the first image's save came back";
+}
+
+} // namespace

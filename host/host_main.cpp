@@ -8,9 +8,12 @@
 #include "core/ppu/ppu.h"
 #include "host/deps.h"
 #include "host/diagnostics.h"
+#include "host/file_check.h"
 #include "host/identity.h"
 #include "host/input_script.h"
 #include "host/saves.h"
+#include "fds/disk_image.h"
+#include "platform/platform.h"
 #include "runtime/native.h"
 #include <cerrno>
 #include <cstdlib>
@@ -25,21 +28,38 @@ static void start_error_box(const char *text) {
     if (s_window_run) cyc_sdl_error_box("Cannot start game", text);
 }
 
-static void report_load_error() {
+// The load error, then a line naming the file and what the loader found wrong with it.
+static void report_load_error(const char *path, const char *why) {
     cyc_diagnostics_error(load_error);
+    cyc_diagnostics_error("%s: %s\n", path, why);
     start_error_box("Cannot read the selected ROM, or its cartridge format is unsupported. "
                     "Select the original ROM again in the launcher.");
 }
 
-// Reads the whole file; false on any failure.
-static bool read_image(const char *path, u8 **out, size_t *size) {
+// No image comes near this: it stops a wrong path (a disk device, a huge file) from being
+// read whole into memory.
+constexpr long kImageMax = 256L << 20;
+
+// Reads the whole file; false with the reason on any failure.
+static bool read_image(const char *path, u8 **out, size_t *size, char *why, size_t cap) {
+    if (pq_is_folder(path)) {
+        snprintf(why, cap, "it is a folder, not a file");
+        return false;
+    }
     FILE *f = fopen(path, "rb");
-    if (!f) return false;
-    bool ok = fseek(f, 0, SEEK_END) == 0;
-    long len = ok ? ftell(f) : -1;
-    ok = ok && len > 0 && fseek(f, 0, SEEK_SET) == 0;
-    u8 *buf = ok ? (u8 *)malloc((size_t)len) : nullptr;
-    ok = ok && buf && fread(buf, 1, (size_t)len, f) == (size_t)len;
+    if (!f) {
+        snprintf(why, cap, "cannot open it: %s", strerror(errno));
+        return false;
+    }
+    long len = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    u8 *buf = nullptr;
+    bool ok = false;
+    if (len < 0 || fseek(f, 0, SEEK_SET) != 0) snprintf(why, cap, "cannot read it: %s", strerror(errno));
+    else if (len == 0) snprintf(why, cap, "the file is empty");
+    else if (len > kImageMax) snprintf(why, cap, "the file is larger than 256 MB");
+    else if (!(buf = (u8 *)malloc((size_t)len))) snprintf(why, cap, "out of memory");
+    else if (fread(buf, 1, (size_t)len, f) != (size_t)len) snprintf(why, cap, "cannot read it");
+    else ok = true;
     fclose(f);
     if (!ok) {
         free(buf);
@@ -48,6 +68,23 @@ static bool read_image(const char *path, u8 **out, size_t *size) {
     *out = buf;
     *size = (size_t)len;
     return true;
+}
+
+// Why neither the cartridge nor the disk parser took the image.
+static void unrecognised_reason(const HostRun *run, char *why, size_t cap) {
+    bool ines = run->image_size >= 4 && memcmp(run->image, "NES\x1A", 4) == 0;
+    FdsImageInfo disk;
+    u32 hint = cyc_fds_name_is_qd(run->opt.image_path) ? (u32)FDS_IMAGE_QD : 0u;
+    nes_fds_image(run->image, run->image_size, hint, &disk);
+    if (ines) {
+        // The cartridge parser's own reason; it refuses before it changes anything.
+        if (cyc_load_ines(run->image, run->image_size, why, cap)) snprintf(why, cap, "refused");
+    } else if (disk.kind != 0) {
+        snprintf(why, cap, "a disk image without one whole side (%zu bytes)", run->image_size);
+    } else {
+        snprintf(why, cap, "neither an iNES or NES 2.0 cartridge nor a disk image (%zu bytes)",
+                 run->image_size);
+    }
 }
 
 const u8 *host_image_prg(const HostRun *run, u32 *size) {
@@ -184,6 +221,7 @@ static int run_host(HostRun *run, int argc, char **argv) {
     run->program = argc > 0 ? argv[0] : "pelquin";
     int code = argc >= 2 ? host_parse_options(argc, argv, o) : -1;
     if (code >= 0) return code;
+    if (!host_check_files(o)) return 2;
     s_saves_enabled = !o->no_save;
     if (o->ram_init >= 0) cyc_ram_init = o->ram_init;
     if (o->interp_only) cyc_run_native = false;
@@ -216,21 +254,22 @@ static int run_host(HostRun *run, int argc, char **argv) {
     if (!host_check_frame_options(o)) return 2;
 
     cyc_diagnostics_note("reading selected ROM");
-    if (!read_image(o->image_path, &run->image, &run->image_size)) {
-        report_load_error();
+    char why[256] = "";
+    if (!read_image(o->image_path, &run->image, &run->image_size, why, sizeof why)) {
+        report_load_error(o->image_path, why);
         return 2;
     }
     memset(&run->info, 0, sizeof run->info);
     if (nes_cart_image(run->image, run->image_size, &run->info)) {
-        char err[256] = "";
-        if (!cyc_load_ines(run->image, run->image_size, err, sizeof err)) {
-            report_load_error();
+        if (!cyc_load_ines(run->image, run->image_size, why, sizeof why)) {
+            report_load_error(o->image_path, why[0] ? why : "refused by the cartridge loader");
             return 2;
         }
     } else if (host_is_disk_image(run)) {
         if (!host_load_disk(run, bios, o->headless ? nullptr : hle)) return 2;
     } else {
-        report_load_error();
+        unrecognised_reason(run, why, sizeof why);
+        report_load_error(o->image_path, why);
         return 2;
     }
     if (!check_identity(run)) return 2;

@@ -2,6 +2,7 @@
 // would silently replay out of order, so it is refused with the line number.
 #include "host/input_script.h"
 #include "host/disk_events.h"
+#include "platform/platform.h"
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -50,6 +51,10 @@ static u8 button_bit(const char *name, size_t n) {
 }
 
 bool load_input(const char *path) {
+    if (pq_is_folder(path)) {
+        fprintf(stderr, "cannot read input %s: it is a folder, not a file\n", path);
+        return false;
+    }
     FILE *f = fopen(path, "r");
     if (!f) {
         fprintf(stderr, "cannot read input %s: %s\n", path, strerror(errno));
@@ -154,6 +159,10 @@ int zapper_step_count() { return z_count; }
 bool load_zapper(const char *path, bool have_port) {
     if (!have_port) {
         fputs("--zapper-input needs a Zapper port\n", stderr);
+        return false;
+    }
+    if (pq_is_folder(path)) {
+        fprintf(stderr, "cannot read Zapper input %s: it is a folder, not a file\n", path);
         return false;
     }
     FILE *f = fopen(path, "r");

@@ -308,6 +308,20 @@ static bool take_window_flag(HostOptions *o, const char *name, char **) {
     return take_window_option(o, name, nullptr);
 }
 
+// The window's numbers are checked here like every other, then handed on as text.
+static bool take_tcp(HostOptions *o, const char *name, char **v) {
+    long long port;
+    if (!whole_number(v[0], 0, 65535, &port)) {
+        fprintf(stderr, "%s: expected a number\n", name);
+        return false;
+    }
+    return take_window_option(o, name, v);
+}
+static bool take_exit_after(HostOptions *o, const char *name, char **v) {
+    i32 frames;
+    return number_i32(name, v[0], 0, &frames) && take_window_option(o, name, v);
+}
+
 // How a row stores its value: in a text field, a number field (checked), a flag, or through
 // its own function.
 enum class Store : u8 { text, count, any_number, unsigned_number, set_flag, clear_flag, call };
@@ -408,9 +422,9 @@ static const OptionRow option_table[] = {
     text("--load-state", H, &O::load_state),
     text("--mods-root", W, &O::mods_root),
     call("--virtual-pad", 1, W, take_window_option),
-    call("--exit-after", 1, W, take_window_option),
+    call("--exit-after", 1, W, take_exit_after),
     call("--config", 1, W, take_window_option),
-    call("--tcp", 1, W, take_window_option),
+    call("--tcp", 1, W, take_tcp),
     call("--hidden", 0, W, take_window_flag),
     call("--uncapped", 0, W, take_window_flag),
     call("--pause-unfocused", 0, W, take_window_flag),
@@ -530,12 +544,32 @@ static int take_argument(int argc, char **argv, int *i, HostOptions *o) {
     return -1;
 }
 
+// An output whose frame was not given would write nothing while the run reports success.
+static bool complete_pairs(const HostOptions *o) {
+    struct {
+        const char *out_name, *frame_name;
+        bool out;
+        i32 frame;
+    } rows[] = {
+        {"--trace-out", "--trace-frame", o->trace_out != nullptr, o->trace_frame},
+        {"--state-out", "--state-frame", o->state_out != nullptr, o->state_frame},
+        {"--mem-out", "--mem-frame", o->mem_out != nullptr, o->mem_frame},
+    };
+    for (auto &r : rows) {
+        if (r.out && r.frame < 0) {
+            fprintf(stderr, "%s needs %s\n", r.out_name, r.frame_name);
+            return false;
+        }
+    }
+    return true;
+}
+
 int host_parse_options(int argc, char **argv, HostOptions *o) {
     for (int i = 1; i < argc; i++) {
         int code = take_argument(argc, argv, &i, o);
         if (code >= 0) return code;
     }
-    return -1;
+    return complete_pairs(o) ? -1 : 2;
 }
 
 bool host_check_frame_options(const HostOptions *o) {

@@ -216,6 +216,11 @@ bool pq_paths_distinct(const char *a, const char *b) {
     return true;
 }
 
+bool pq_is_folder(const char *path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool pq_make_folder(const char *path) {
     if (mkdir(path, 0777) == 0) return true;
     if (errno != EEXIST) return false;

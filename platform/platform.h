@@ -30,6 +30,10 @@ bool pq_absolute_path(const char *path, char *out, size_t cap);
 // False when either path cannot be resolved.
 bool pq_paths_distinct(const char *a, const char *b);
 
+// True when the path names a folder (through symlinks). Readers check this first: a folder
+// opens like a file on POSIX, reads as empty and seeks to an absurd length.
+bool pq_is_folder(const char *path);
+
 // Creates a folder; an existing folder is fine.
 bool pq_make_folder(const char *path);
 

@@ -598,6 +598,10 @@ bool cyc_state_save_file(const char *path, char *err, size_t err_cap) {
 }
 
 bool cyc_state_load_file(const char *path, char *err, size_t err_cap) {
+    if (pq_is_folder(path)) {
+        put_err(err, err_cap, "that is a folder, not a save state file");
+        return false;
+    }
     FILE *f = path ? fopen(path, "rb") : nullptr;
     if (!f) {
         put_err(err, err_cap, "no save state there");

@@ -119,7 +119,17 @@ const Case parse_cases[] = {
     {{"--frames", "3", "--frame-log", "f.log", "--frame-log-frames", "5:6", "ROM"},
      "--frame-log-frames: frame 5 is beyond the run's last frame 2\n"},
     {{"--headless", "/nonexistent/game.nes"},
-     "cannot load selected ROM (invalid or unsupported cartridge)\n"},
+     "cannot load selected ROM (invalid or unsupported cartridge)\n"
+     "/nonexistent/game.nes: cannot open it: No such file or directory\n"},
+    {{"--tcp", "80x", "ROM"}, "--tcp: expected a number\n"},
+    {{"--tcp", "65536", "ROM"}, "--tcp: expected a number\n"},
+    {{"--tcp", "", "ROM"}, "--tcp: expected a number\n"},
+    {{"--exit-after", "ten", "ROM"}, "--exit-after: expected a number\n"},
+    {{"--exit-after", "-1", "ROM"}, "--exit-after: expected a number\n"},
+    // An output without its frame would write nothing and report success.
+    {{"--trace-out", "t.txt", "ROM"}, "--trace-out needs --trace-frame\n"},
+    {{"--state-out", "s.txt", "--frames", "2", "ROM"}, "--state-out needs --state-frame\n"},
+    {{"--mem-out", "m.txt", "ROM"}, "--mem-out needs --mem-frame\n"},
 };
 
 std::vector<std::string> expand(const std::vector<std::string> &args) {
@@ -146,6 +156,10 @@ TEST(CommandLine, RefusalsAfterLoading) {
     std::string notrom = dir + "/notes.nes", fds = dir + "/disk.fds", script = dir + "/in.txt",
                 zap = dir + "/zap.txt", badzap = dir + "/badzap.txt";
     write_file(notrom, "this is not a cartridge image at all");
+    std::string shortrom = dir + "/short.nes", empty = dir + "/empty.nes";
+    write_file(shortrom, std::string("NES\x1A\x02\x01", 6) + std::string(10, '\0') +
+                             std::string(16384, '\xEA'));
+    write_file(empty, "");
     write_file(fds, std::string("FDS\x1A\x01", 5) + std::string(65500, '\0'));
     write_file(script, "# two steps out of order\n10 A\n5 B\n");
     write_file(zap, "0 10 10 1\n");
@@ -154,7 +168,22 @@ TEST(CommandLine, RefusalsAfterLoading) {
     std::string linked = dir + "/linked.nes";
     ASSERT_EQ(symlink(rom.c_str(), linked.c_str()), 0);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--headless", notrom}, "cannot load selected ROM (invalid or unsupported cartridge)\n"},
+        {{"--headless", notrom},
+         "cannot load selected ROM (invalid or unsupported cartridge)\n" + notrom +
+             ": neither an iNES or NES 2.0 cartridge nor a disk image (36 bytes)\n"},
+        {{"--headless", shortrom},
+         "cannot load selected ROM (invalid or unsupported cartridge)\n" + shortrom +
+             ": the image is shorter than its header's PRG and CHR sizes\n"},
+        {{"--headless", empty},
+         "cannot load selected ROM (invalid or unsupported cartridge)\n" + empty +
+             ": the file is empty\n"},
+        {{"--headless", dir},
+         "cannot load selected ROM (invalid or unsupported cartridge)\n" + dir +
+             ": it is a folder, not a file\n"},
+        {{"--frames", "2", "--load-state", dir, rom}, "--load-state " + dir + " is a folder, not a file\n"},
+        {{"--frames", "2", "--zapper-port", "1", "--zapper-input", dir, rom},
+         "--zapper-input " + dir + " is a folder, not a file\n"},
+        {{"--frames", "2", "--input", dir, rom}, "--input " + dir + " is a folder, not a file\n"},
         {{"--headless", fds},
          fds + " needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, give "
                "--fds-bios FILE, or build with game.toml [fds] bios (the window reads [FDS] Bios "

@@ -100,6 +100,7 @@ void hw_cart_power_on() {
     boards2_power_on_common();
     c.late_clock = c.board == 20;
     cart_fetch_reset();
+    hw_cart_sched_caps();
     if (b2()) {
         boards2_power_on();
         return;
@@ -115,6 +116,63 @@ void hw_cart_power_on() {
     case 4: case 118: case 119: case 206: case 88: case 95: case 154: case 76: mmc3_power_on(); break;
     case 9: case 10: latch_power_on(); break;
     default: discrete_power_on(); break;
+    }
+}
+
+u8 hw_board_snoop = 1;
+u8 hw_board_irq = 1;
+u8 hw_board_lazy;
+u16 hw_board_sync_lo = 0x4020, hw_board_sync_hi = 0xFFFF;
+
+void hw_cart_sched_caps() {
+    const CartState &c = CART;
+    const bool b = b2();
+    hw_board_snoop = b || c.board == 20;
+    hw_board_lazy = 0;
+    hw_board_irq = 1;
+    hw_board_sync_lo = 0x4020;
+    hw_board_sync_hi = 0xFFFF;
+    if (b || c.cpu_clock_on || c.late_clock) return;
+    switch (c.board) {
+    // Registers at $8000-$FFFF only, CHR and mirroring moved by writes or by the fetch latch
+    // (9, 10), no IRQ.
+    case 0: case 2: case 3: case 7: case 9: case 10: case 11: case 66:
+    case 206: case 88: case 95: case 154: case 76:
+        hw_board_irq = 0;
+        hw_board_lazy = 1;
+        hw_board_sync_lo = 0x8000;
+        break;
+    // SUROM/SXROM take a PRG line from CHR A12: the CPU's view depends on the fetches.
+    case 1: case 155:
+        hw_board_irq = 0;
+        hw_board_lazy = c.prg_size <= 256 * 1024;
+        hw_board_sync_lo = 0x8000;
+        break;
+    // The A12 counter: its IRQ is named in fetch clocks (hw_cart_irq_clocks).
+    case 4: case 118: case 119:
+        hw_board_lazy = 1;
+        hw_board_sync_lo = 0x8000;
+        break;
+    // X1-005 / X1-017: registers at $7EF0-$7EFF, no IRQ.
+    case 80: case 207: case 82: case 552:
+        hw_board_irq = 0;
+        hw_board_lazy = 1;
+        hw_board_sync_lo = 0x7EF0;
+        hw_board_sync_hi = 0x7EFF;
+        break;
+    default: break;
+    }
+}
+
+u32 hw_cart_irq_clocks() {
+    switch (CART.board) {
+    case 4: case 118: case 119: {
+        const BoardRegisters &r = REGS;
+        if (!r.irq_enable || r.irq_out) return HW_CART_IRQ_NEVER;
+        if (r.irq_reload || r.irq_counter == 0) return r.irq_latch ? 1u + r.irq_latch : 1u;
+        return r.irq_counter;
+    }
+    default: return hw_board_irq ? 0 : HW_CART_IRQ_NEVER;
     }
 }
 

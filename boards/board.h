@@ -37,4 +37,19 @@ int hw_cart_famicom_only();
 u64 hw_cart_state_hash(u64 seed);
 void hw_cart_state_dump(FILE *stream);
 int hw_prg_is_rom(u16 address);
+
+// What the catch-up scheduler may assume of the loaded board (hw_cart_sched_caps, run at
+// power-on and after a restore). hw_board_snoop: the board watches CPU reads;
+// hw_board_irq: the board can drive IRQ; hw_board_lazy: the board reacts to nothing but CPU
+// writes and picture-processor fetches, so the chips may lag the CPU; writes in
+// hw_board_sync_lo..hw_board_sync_hi reach registers the picture processor depends on.
+extern u8 hw_board_snoop;
+extern u8 hw_board_irq;
+extern u8 hw_board_lazy;
+extern u16 hw_board_sync_lo, hw_board_sync_hi;
+void hw_cart_sched_caps();
+// Pattern-fetch clocks the board must count before its IRQ could assert: 0 unknown or now,
+// HW_CART_IRQ_NEVER when no count of fetches alone raises it.
+constexpr u32 HW_CART_IRQ_NEVER = 0xFFFFFFFFu;
+u32 hw_cart_irq_clocks();
 int hw_prg_is_stable();

@@ -57,6 +57,8 @@ static u8 read_controller_port(int port) {
 }
 
 u8 hw_bus_read(u16 address) {
+    // The picture processor's and audio unit's registers: they catch up first.
+    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 && address < 0x4020) hw_sched_sync_access();
     hw.data_driven = 0;
     u8 v;
     if (address < 0x2000) {
@@ -119,6 +121,10 @@ u8 hw_bus_read(u16 address) {
 }
 
 static void bus_write(u16 address, u8 value) {
+    // Chip registers, and board registers that move what the picture processor fetches.
+    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 &&
+        (address < 0x4020 || (address >= hw_board_sync_lo && address <= hw_board_sync_hi)))
+        hw_sched_sync_access();
     if (cyc_trace_enabled) cyc_trace_access(address, value, true);
     if (hw_cart.board == 5) {
         hw_cart_cpu_write(address, value);

@@ -92,11 +92,31 @@ extern u8 cpu_opcode_fetch;
 extern const RomReadOverride *cyc_mod_rom_read_overrides;
 extern u32 hw_rom_read_override_rows;
 
+// The catch-up scheduler (core/clock.cpp). With hw_lazy set the picture processor and the
+// audio unit lag the CPU: the clock only counts cycles, and they catch up (hw_ppu_pos,
+// apu_pos) when something can observe them: an access to their registers or to a board
+// register they depend on, a DMA, or the first CPU cycle (hw_deadline_cycle) whose ticks could
+// change a line the CPU samples or end the frame. hw_lockstep (process-wide, the
+// PELQUIN_LOCKSTEP environment variable, or hw_set_lockstep) keeps the reference: every chip
+// stepped tick by tick.
+extern u8 hw_lockstep;
+extern u8 hw_lazy;
+extern u64 hw_deadline_cycle;
+void hw_set_lockstep(bool on);
+void hw_sched_wake();        // lazy, closing a cycle: chips caught up to the next tick 0
+void hw_sched_sync_access(); // lazy, at the access point: chips caught up to it
+void hw_sched_try_lazy();    // lockstep, at the access point: lag from here if nothing is due
+// Outside a cycle (between instructions, before a state is read or saved): every chip caught
+// up to the clock. hw_sched_reset drops the lag without running it (a restored state).
+void hw_sched_sync();
+void hw_sched_reset();
+
 // Inline (core/bus_inline.h): hw_cycle_start, hw_cycle_finish, hw_read, hw_write, hw_read_rom,
 // hw_irq_line. Out of line (core/bus.cpp): the rest.
 u8 hw_bus_read(u16 address);
 void hw_bus_write(u16 address, u8 value);
 void hw_clock_run_ticks(int n);
+void hw_clock_run_to_access();
 u32 hw_prg_bank(u16 address);
 u32 hw_prg_bank4(u16 address);
 

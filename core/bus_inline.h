@@ -56,10 +56,20 @@ PQ_INLINE void hw_tick0_pal() {
 // One tick of any number on either region (core/clock.cpp).
 void hw_run_tick(int t);
 
-// Runs the ticks from hw.tick to the cycle's last one; the clock then stands at tick 0
-// (core/clock.cpp: the NTSC stretch from tick 1 is offered to the picture processor's
-// three-dot path first, else unrolled per alignment).
-void hw_clock_to_access();
+// Runs the ticks from hw.tick to the cycle's last one; the clock then stands at tick 0. While
+// the chips lag there is nothing to run but the PAL phase; otherwise core/clock.cpp runs them
+// (the NTSC stretch from tick 1 is offered to the picture processor's three-dot path first,
+// else unrolled per alignment).
+PQ_INLINE void hw_clock_to_access() {
+    if (PQ_LIKELY(hw_lazy)) {
+        hw.tick = 0;
+        if (PQ_UNLIKELY(hw_region_timing.pal))
+            hw_region_timing.phase =
+                hw_region_timing.phase >= 4 ? 0 : (u8)(hw_region_timing.phase + 1);
+        return;
+    }
+    hw_clock_run_to_access();
+}
 
 // Opens a CPU cycle: DMA may steal whole cycles first; on return the clock stands at tick 0
 // and the caller performs its access.
@@ -87,6 +97,13 @@ PQ_INLINE void hw_cycle_finish(bool done) {
     if (PQ_UNLIKELY(apu.dmc_dma)) dma_end_of_cycle();
     if (PQ_UNLIKELY(cyc_trace_enabled)) cyc_trace_cycle_end(done, hw.data_bus);
     hw.cycles++;
+    if (PQ_LIKELY(hw_lazy)) {
+        if (PQ_LIKELY(hw.cycles < hw_deadline_cycle)) {
+            hw.tick = 1;
+            return;
+        }
+        hw_sched_wake();
+    }
     if (PQ_LIKELY(hw.tick == 0)) {
         if (PQ_LIKELY(!hw_region_timing.pal)) hw_tick0_ntsc();
         else hw_tick0_pal();
@@ -121,7 +138,7 @@ PQ_INLINE u8 hw_prg_decode(u16 address) {
 }
 
 PQ_INLINE u8 hw_prg_read_tail(u16 address, u8 value) {
-    hw_cart_cpu_read_snoop(address, value);
+    if (PQ_UNLIKELY(hw_board_snoop)) hw_cart_cpu_read_snoop(address, value);
     if (PQ_UNLIKELY(cyc_mod_rom_read_overrides != nullptr) && hw_rom_read_override_rows)
         value = hw_rom_overrides_apply(address, value);
     return value;

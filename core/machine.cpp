@@ -30,6 +30,7 @@ void cyc_power_on(int alignment) {
         s_palette_ready = true;
     }
     memset(&hw, 0, sizeof hw);
+    hw_lazy = 0;
     hw_region_timing = RegionTiming{};
     hw_region_timing.pal = region_request ? 1 : 0;
     hw_region_timing.phase = hw_region_timing.pal ? (u8)((unsigned)alignment % 5) : 0;

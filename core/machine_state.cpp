@@ -34,6 +34,7 @@ static const u8 *board_extra(u32 *n) {
 }
 
 u64 cyc_mem_state_hash() {
+    hw_sched_sync();
     u64 h = hw.cycles;
     h = cyc_trace_mix(h, fold(hw.ram, sizeof hw.ram));
     u32 ciram_size;
@@ -63,6 +64,7 @@ static void dump_block(FILE *f, const char *label, const u8 *p, u32 n, u8 mask =
 }
 
 void cyc_mem_state_dump(FILE *f) {
+    hw_sched_sync();
     fprintf(f, "cycles %llu\n", (unsigned long long)hw.cycles);
     dump_block(f, "ram", hw.ram, sizeof hw.ram);
     u32 n;
@@ -88,6 +90,7 @@ void cyc_mem_state_dump(FILE *f) {
 }
 
 u64 cyc_hw_state_hash() {
+    hw_sched_sync();
     u64 bus = hw.cpu_addr;
     bus = bus * 131 + hw.cpu_reading;
     bus = bus * 131 + hw.data_bus;
@@ -113,6 +116,7 @@ u64 cyc_hw_state_hash() {
 }
 
 void cyc_hw_state_dump(FILE *f) {
+    hw_sched_sync();
     fprintf(f,
             "hw.tick %02X\nhw.align %02X\nhw.cycles %llu\nhw.cpu_addr %04X\nhw.cpu_reading "
             "%02X\nhw.data_bus %02X\nhw.internal_bus %02X\nhw.data_driven %02X\nhw.irq_line "

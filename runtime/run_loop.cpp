@@ -102,6 +102,7 @@ static inline void run_step() {
         cyc_hook_hit = false;
         u16 pc = cpu.pc;
         if (cyc_hooks_due(pc)) {
+            hw_sched_sync();
             cyc_hooks_fire(pc);
             // A hook that left PC alone declined; it will not fire again here until another
             // instruction has run.
@@ -130,11 +131,13 @@ void cyc_run_frame() {
         if (!hw_frame_done) continue;
         if (hw_observe_hit) {
             hw_observe_hit = 0;
+            hw_sched_sync();
             if (cyc_run_observer) cyc_run_observer();
         }
         if (hw_frame_end_hit) break;
         hw_frame_done = 0;
     }
+    hw_sched_sync();
     cyc_ramview_frame_end();
     cyc_hooks_frame_end();
     cyc_mod_frame_end();
@@ -146,6 +149,7 @@ void cyc_run_frame() {
 }
 
 int cyc_run_isolated(u16 pc, u8 s) {
+    hw_sched_sync();
     for (;;) {
         if (cpu.pc == pc && cpu.s == s) return CYC_ISOLATED_REACHED;
         if (hw_frame_done) return CYC_ISOLATED_BUDGET;

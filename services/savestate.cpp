@@ -199,6 +199,7 @@ void cyc_state_set_host(const HostStateHooks *hooks) {
 }
 
 bool cyc_state_save(void **data, u64 *size, char *err, size_t err_cap) {
+    hw_sched_sync();
     Writer w;
     if (!w.reserve(32)) {
         put_err(err, err_cap, "out of memory");

@@ -80,6 +80,7 @@ void cyc_snapshot_free(MachineSnapshot *s) {
 }
 
 void cyc_snapshot_take(MachineSnapshot *s) {
+    hw_sched_sync();
     s->cpu = cpu;
     s->hw = hw;
     s->extra = hw_extra_timing;

@@ -140,6 +140,15 @@ void dma_cycle();
 void dma_end_of_cycle();
 bool apu_irq_output();
 
+// Catch-up (core/apu/apu_catchup.cpp): apu_pos is the CPU cycle whose unit runs next while
+// the scheduler lets the unit lag; apu_catch_up runs the units of every cycle below the
+// target (apu_cycle, then the frame flag reaching the output as at the IRQ sample tick);
+// apu_next_deadline names the first cycle whose unit could change the IRQ line, ask for DMA
+// or otherwise be seen without an access (~0 for never). It may be early, never late.
+extern u64 apu_pos;
+void apu_catch_up(u64 cpu_cycle_target);
+u64 apu_next_deadline();
+
 void *apu_state_ptr(u32 *size);
 void apu_state_reloaded(); // clamps index-like fields after a raw restore
 u64 apu_state_hash(u64 h);

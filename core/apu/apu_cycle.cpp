@@ -346,7 +346,7 @@ void apu_cycle() {
 // The line sees the frame output as it stood before this sample; the flag reaches the
 // output here, so a flag raised at tick 0 is on the line one cycle later.
 void apu_sample_irq() {
-    hw.irq_line = (u8)(apu.frame_irq_out || apu.dmc_irq || hw_cart_irq());
+    hw.irq_line = (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq()));
     if (apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
 }
 

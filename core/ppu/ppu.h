@@ -129,6 +129,18 @@ void ppu_power_on();
 void ppu_dot();
 void ppu_half_dot();
 int ppu_clock_cpu_tail(int alignment);
+// Catch-up (core/ppu/ppu_catchup.cpp): hw_ppu_pos is the master tick whose step runs next
+// while the scheduler lets the picture processor lag (12 ticks a CPU cycle NTSC, 16 PAL; a dot
+// where (tick + hw.align) % 4 == 0 and a half-dot at 2 NTSC, (tick + hw_pal_k) % 5 on PAL).
+// ppu_catch_up runs every step at ticks below the target, as the lockstep clock would, and
+// leaves hw_ppu_pos there; ppu_next_deadline names the earliest tick at which the picture
+// processor could change what the CPU samples without an access (the NMI input, the frame's
+// end or an observed line, a board IRQ counted from pattern fetches). It may be early, never
+// late.
+extern u64 hw_ppu_pos;
+extern u8 hw_pal_k;
+void ppu_catch_up(u64 master_target);
+u64 ppu_next_deadline();
 u8 ppu_read(u16 address);
 void ppu_write(u16 address, u8 value);
 void ppu_state_reloaded();

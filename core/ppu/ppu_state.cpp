@@ -75,6 +75,7 @@ void ppu_power_on() {
 }
 
 void ppu_state_reloaded() {
+    hw_sched_reset();
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
     cart_fetch_reset();

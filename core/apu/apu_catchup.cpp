@@ -1,0 +1,33 @@
+// The audio unit's side of the catch-up scheduler (core/clock.cpp). One unit of CPU cycle k is
+// what the lockstep clock does to the unit in that cycle: apu_cycle at tick 0, then at the IRQ
+// sample tick the frame flag reaching the output. This body is the reference: one apu_cycle
+// per cycle, and a deadline that names the next cycle whenever anything is under way.
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
+#include "core/bus.h"
+
+u64 apu_pos;
+
+void apu_catch_up(u64 cpu_cycle_target) {
+    for (; apu_pos < cpu_cycle_target; apu_pos++) {
+        apu_cycle();
+        if (apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
+    }
+}
+
+// The first cycle whose unit could change the IRQ line or ask for DMA. Everything the CPU sees
+// otherwise ($4015, the ports, lengths) is read through an access, which catches up first.
+u64 apu_next_deadline() {
+    const u64 now = apu_pos;
+    if (apu.frame_irq_clear | apu.quarter | apu.half | apu.dmc_enable_delay |
+        apu.dmc_start_delay | apu.dmc_dma_cooldown | apu.dmc_dma | apu.oam_dma |
+        apu.dmc_playing | apu.implicit_abort | apu.implicit_abort_armed)
+        return now;
+    if (apu.reset_delay != APU_NO_RESET) return now;
+    if (apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out) return now;
+    if (apu.five_step || apu.irq_inhibit || apu.frame_irq_out) return ~0ull;
+    // Four-step mode: the first IRQ step.
+    const u32 at = hw_region_timing.pal ? 33251 : 29827;
+    if (apu.counter > at) return now;
+    return now + (at - apu.counter);
+}

@@ -38,12 +38,11 @@ void cyc_settings_default(UserSettings *s) {
     cyc_bindings_default(&s->input);
 }
 
+// A config.ini beside the program (portable mode), else the user's configuration folder.
 const char *cyc_settings_default_path() {
     static char path[1024];
-    char folder[1024];
-    pq_program_folder(folder, sizeof folder);
-    if (strlen(folder) >= 899) snprintf(folder, sizeof folder, ".");
-    snprintf(path, sizeof path, "%s/config.ini", folder);
+    if (!pq_user_path(PQ_USER_CONFIG, "config.ini", path, sizeof path, nullptr))
+        snprintf(path, sizeof path, "./config.ini");
     return path;
 }
 

@@ -69,8 +69,13 @@ static void beside_settings(const char *name, char *out, size_t size) {
     else snprintf(out, size, "%.*s%s", (int)(cut - p + 1), p, name);
 }
 
+const char *cyc_sdl_settings_path() {
+    return s_win.settings_path[0] ? s_win.settings_path : cyc_settings_default_path();
+}
+
 void window_save_settings() {
     if (!s_win.settings_path[0]) return;
+    if (s_win.settings_default) pq_make_parent_folders(s_win.settings_path);
     if (!cyc_settings_save(&s_win.set, s_win.settings_path, &GAME_KEYS))
         fprintf(stderr, "cannot write the settings file %s\n", s_win.settings_path);
 }
@@ -79,8 +84,10 @@ int cyc_sdl_prelaunch(const char *image_path, i8 hle[2], const char **bios) {
     init_defaults();
     s_extras = cyc_session_extras();
     if (image_path && !s_win.image_path[0]) cyc_sdl_image_path(image_path);
-    if (!s_win.settings_path[0])
+    if (!s_win.settings_path[0]) {
         snprintf(s_win.settings_path, sizeof s_win.settings_path, "%s", cyc_settings_default_path());
+        s_win.settings_default = 1;
+    }
     cyc_settings_default(&s_win.set);
     bool read = cyc_settings_load(&s_win.set, s_win.settings_path, stderr, &GAME_KEYS);
     char kb[1100];
@@ -348,6 +355,41 @@ static void shutdown_window() {
     release_video();
 }
 
+static const char no_display[] =
+    "cannot open a window: %s; run headless instead (--headless or --frames N)\n";
+
+// SDL falls back to an invisible driver when no display answers; a window run then shows
+// nothing, so only a driver the user chose (SDL_VIDEODRIVER) may be one of those.
+static bool user_chose_video_driver() {
+    const char *drv = getenv("SDL_VIDEODRIVER");
+    return drv && *drv;
+}
+
+bool cyc_sdl_display_ready() {
+    const char *x = getenv("DISPLAY"), *w = getenv("WAYLAND_DISPLAY");
+    if (user_chose_video_driver() || (x && *x) || (w && *w)) return true;
+    fprintf(stderr, no_display, "no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    return false;
+}
+
+// SDL's video, checked to be a display: false after the one-line message.
+static bool start_video() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        char why[400];
+        snprintf(why, sizeof why, "no display (%s)", SDL_GetError());
+        fprintf(stderr, no_display, why);
+        return false;
+    }
+    const char *drv = SDL_GetCurrentVideoDriver();
+    if (!user_chose_video_driver() && drv &&
+        (strcmp(drv, "offscreen") == 0 || strcmp(drv, "dummy") == 0)) {
+        fprintf(stderr, no_display, "no display answered (SDL chose its invisible driver)");
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
 int cyc_sdl_main(const char *title_source, int scale) {
     init_defaults();
     if (s_win.uncapped && s_win.exit_after <= 0) {
@@ -359,11 +401,13 @@ int cyc_sdl_main(const char *title_source, int scale) {
     SDL_SetMainReady();
     if (s_win.hidden) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     cyc_diagnostics_note("initializing SDL video/controllers/audio");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!start_video()) return 2;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         char msg[512];
         snprintf(msg, sizeof msg, "SDL initialization failed: %s", SDL_GetError());
         fprintf(stderr, "%s\n", msg);
         cyc_sdl_error_box("Cannot start game", msg);
+        SDL_Quit();
         return 1;
     }
     if (!s_win.settings_path[0]) cyc_settings_default(&s_win.set);

@@ -13,6 +13,11 @@ int cyc_sdl_prelaunch(const char *image_path, i8 hle[2], const char **bios);
 // --uncapped without a positive --exit-after.
 int cyc_sdl_main(const char *title_source, int scale);
 bool cyc_sdl_error_box(const char *title, const char *text);
+// The settings file the window reads and writes (known after the pre-launch step).
+const char *cyc_sdl_settings_path();
+// True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or SDL_VIDEODRIVER
+// names the driver. Otherwise false after the one-line message on standard error.
+bool cyc_sdl_display_ready();
 
 // The title shown for a title source (last path component; with a folder part the
 // extension is cut).

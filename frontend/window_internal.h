@@ -19,6 +19,7 @@ struct WindowState {
     char vpad_path[1024];
     long exit_after;
     char settings_path[1024];
+    u8 settings_default; // the path is the default one: its folder is made when missing
     int tcp_port;
     u8 hidden, uncapped, pause_unfocused;
     char image_path[1024];

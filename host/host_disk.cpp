@@ -20,14 +20,17 @@ namespace {
 
 void bios_failure(const HostRun *run, const FdsBiosCheck &c) {
     const HostOptions *o = &run->opt;
-    const char *hint =
-        o->fds_bios ? "give --fds-bios the RAM Adapter BIOS"
-        : o->headless
-            ? "give --fds-bios FILE, or build with game.toml [fds] bios (the window reads [FDS] "
-              "Bios in its config.ini; headless runs do not)"
-            : "choose it with Select BIOS... in the launcher, or set [FDS] Bios = <file> in "
-              "config.ini beside the program";
-    static char msg[1600];
+    // Each hint names what the user can do on this system: the option, or the settings key
+    // with the file the window reads.
+    char hint[1300];
+    if (o->fds_bios)
+        snprintf(hint, sizeof hint, "give --fds-bios the RAM Adapter BIOS");
+    else if (o->headless)
+        snprintf(hint, sizeof hint, "give --fds-bios FILE");
+    else
+        snprintf(hint, sizeof hint, "give --fds-bios FILE, or set Bios = FILE under [FDS] in %s",
+                 cyc_sdl_settings_path());
+    static char msg[3200];
     if (c.status == 2)
         snprintf(msg, sizeof msg,
                  "%s (%s) is not the FDS BIOS: %zu bytes, CRC32 %08X; expected %u bytes, CRC32 "

@@ -33,7 +33,7 @@ static void report_load_error(const char *path, const char *why) {
     cyc_diagnostics_error(load_error);
     cyc_diagnostics_error("%s: %s\n", path, why);
     start_error_box("Cannot read the selected ROM, or its cartridge format is unsupported. "
-                    "Select the original ROM again in the launcher.");
+                    "Start the program again with the path of the original .nes or .fds image.");
 }
 
 // No image comes near this: it stops a wrong path (a disk device, a huge file) from being
@@ -115,8 +115,8 @@ static bool check_identity(const HostRun *run) {
     if (!host_identity_metadata_matches(&run->info, pal, cyc_native_cart_hash)) {
         cyc_diagnostics_error(
             "Cartridge metadata differs from the compiled program; regenerate native code\n");
-        start_error_box("The ROM cartridge metadata differs from this build. Select the matching "
-                        "original ROM in the launcher.");
+        start_error_box("The ROM cartridge metadata differs from this build. Start the program "
+                        "again with the path of the matching original ROM.");
         return false;
     }
     u32 actual = cyc_prg_hash();
@@ -124,8 +124,8 @@ static bool check_identity(const HostRun *run) {
         cyc_diagnostics_error(
             "PRG ROM does not match the ROM '%s' was recompiled from (hash %08X, expected %08X)\n",
             cyc_native_program_name, actual, cyc_native_prg_hash);
-        start_error_box("The selected ROM's program data differs from this build. Select the "
-                        "matching original ROM in the launcher.");
+        start_error_box("The selected ROM's program data differs from this build. Start the "
+                        "program again with the path of the matching original ROM.");
         return false;
     }
     return true;
@@ -134,13 +134,11 @@ static bool check_identity(const HostRun *run) {
 static bool open_saves(HostRun *run) {
     HostOptions *o = &run->opt;
     if (o->no_save) return true;
-    // A window run keeps a battery save beside the program unless told otherwise.
+    // A window run keeps a battery save in the saves folder unless told otherwise.
     static char default_path[1024], owner[1040];
     if (!o->headless && !o->save_file && s_saves_enabled && cyc_nvram_size(0) != 0) {
-        if (!battery_save_path(o->image_path, cyc_prg_hash(), default_path, owner)) {
-            fputs("cannot create cartridge save path\n", stderr);
-            return false;
-        }
+        // The message (the saves folder that cannot be made) is printed there.
+        if (!battery_save_path(o->image_path, cyc_prg_hash(), default_path, owner)) return false;
         o->save_file = default_path;
         run->save0_owner = owner;
     }
@@ -252,6 +250,7 @@ static int run_host(HostRun *run, int argc, char **argv) {
         return 2;
     }
     if (!host_check_frame_options(o)) return 2;
+    if (!o->headless && !cyc_sdl_display_ready()) return 2;
 
     cyc_diagnostics_note("reading selected ROM");
     char why[256] = "";

@@ -2,6 +2,7 @@
 #include "host/options.h"
 #include "host/deps.h"
 #include "host/disk_events.h"
+#include "platform/platform.h"
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -40,11 +41,18 @@ void host_print_usage(FILE *out, const char *program) {
 void host_print_help(FILE *out, const char *program) {
     host_print_usage(out, program);
     fputs("       --help, -h: this text; --version: the program's version\n"
-          "       --NAME=VALUE is the same as --NAME VALUE\n"
-          "       settings: $XDG_CONFIG_HOME/pelquin/config.ini (default ~/.config/pelquin);\n"
-          "       battery saves: $XDG_DATA_HOME/pelquin/saves/ (default ~/.local/share/pelquin);\n"
-          "       a config.ini or saves/ beside the program is used instead when present\n",
+          "       --NAME=VALUE is the same as --NAME VALUE\n",
           out);
+    // Where this run would keep the user's files (a config.ini or saves/ beside the program
+    // is used when present).
+    char config[1024], saves[1024];
+    bool config_beside = false, saves_beside = false;
+    if (pq_user_path(PQ_USER_CONFIG, "config.ini", config, sizeof config, &config_beside))
+        fprintf(out, "       settings file: %s%s\n", config,
+                config_beside ? " (beside the program)" : "");
+    if (pq_user_path(PQ_USER_DATA, "saves", saves, sizeof saves, &saves_beside))
+        fprintf(out, "       battery and disk saves: %s/%s\n", saves,
+                saves_beside ? " (beside the program)" : "");
 }
 
 const char *host_program_name = "pelquin-runtime";

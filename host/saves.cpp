@@ -47,11 +47,15 @@ bool save_write(const char *path, int region) {
 }
 
 bool default_save_path(const char *image_path, const char *extension, char out[1024]) {
-    char folder[1024];
-    pq_program_folder(folder, sizeof folder);
-    char saves[1100];
-    snprintf(saves, sizeof saves, "%s/saves", folder);
-    if (!pq_make_folder(saves)) return false;
+    // A saves/ folder beside the program (portable mode), else the user's data folder.
+    char saves[1024];
+    if (!pq_user_path(PQ_USER_DATA, "saves", saves, sizeof saves, nullptr) ||
+        !pq_make_folders(saves)) {
+        fprintf(stderr,
+                "cannot create the saves folder %s: %s (give --save-file FILE, or --no-save)\n",
+                saves, strerror(errno));
+        return false;
+    }
     const char *name = image_path;
     for (const char *p = image_path; *p; p++)
         if (*p == '/' || *p == '\\') name = p + 1;

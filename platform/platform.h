@@ -43,3 +43,17 @@ double pq_monotonic_seconds();
 void pq_sleep_seconds(double seconds);
 
 unsigned long pq_process_id();
+
+// The user's folders of this program: configuration ($XDG_CONFIG_HOME/pelquin, default
+// ~/.config/pelquin) and data ($XDG_DATA_HOME/pelquin, default ~/.local/share/pelquin).
+enum PqUserKind { PQ_USER_CONFIG, PQ_USER_DATA };
+// False when neither the variable (an absolute path) nor a home folder is known.
+bool pq_user_folder(PqUserKind kind, char *out, size_t cap);
+// The path of the user's file or folder `name` ("config.ini", "saves"): beside the program
+// when it exists there (portable mode) or when there is no home folder, else in the user
+// folder of `kind`. `portable` (may be null) tells which.
+bool pq_user_path(PqUserKind kind, const char *name, char *out, size_t cap, bool *portable);
+// Creates a folder and its missing parents (new ones owner-only); an existing folder is fine.
+bool pq_make_folders(const char *path);
+// Creates the folder that will hold `path`, with its parents.
+bool pq_make_parent_folders(const char *path);

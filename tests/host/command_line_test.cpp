@@ -50,16 +50,17 @@ TEST(CommandLine, UsageTextByteForByte) {
 }
 
 // With no arguments the window's pre-launch step still runs (it reads the settings and writes
-// them when there are none) before the usage text ends the run.
+// them when there are none, in the user's configuration folder) before the usage text ends
+// the run.
 TEST(CommandLine, NoArgumentsRunsThePreLaunchStepFirst) {
     std::string dir = temp_folder();
     std::string copy = dir + "/pelquin-runtime";
     write_file(copy, read_file(runtime_program()));
     ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
-    ProgramResult r = run_program(copy, {});
+    ProgramResult r = run_program(copy, {}, "", 0, {"XDG_CONFIG_HOME=" + dir + "/cfg"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, mods_line(copy) + "usage: " + copy + usage_lines);
-    EXPECT_NE(read_file(dir + "/config.ini"), "");
+    EXPECT_NE(read_file(dir + "/cfg/pelquin/config.ini"), "");
     (void)!system(("rm -rf " + dir).c_str());
 }
 
@@ -186,10 +187,10 @@ TEST(CommandLine, RefusalsAfterLoading) {
         {{"--frames", "2", "--input", dir, rom}, "--input " + dir + " is a folder, not a file\n"},
         {{"--headless", fds},
          fds + " needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, give "
-               "--fds-bios FILE, or build with game.toml [fds] bios (the window reads [FDS] Bios "
-               "in its config.ini; headless runs do not).\n"},
+               "--fds-bios FILE.\n"},
         {{"--acccoin", fds}, "--acccoin/--spam need a cartridge\n"},
-        {{"--headless", "--save-file", rom, rom}, "save files must be different from the ROM image\n"},
+        {{"--headless", "--save-file", rom, rom},
+         "save files must be different from the ROM image\n"},
         {{"--headless", "--save-file", linked, rom},
          "save files must be different from the ROM image\n"},
         {{"--headless", "--save-file", dir + "/a.sav", "--datach-save-file", dir + "/./a.sav", rom},
@@ -197,8 +198,10 @@ TEST(CommandLine, RefusalsAfterLoading) {
         {{"--headless", "--align", "4", rom}, "--align: 0..3 for this region\n"},
         {{"--headless", "--align", "-1", rom}, "--align: 0..3 for this region\n"},
         {{"--headless", "--region", "pal", "--align", "5", rom}, "--align: 0..4 for this region\n"},
-        {{"--frames", "2", "--hash-out", "/nonexistent/h.txt", rom}, "cannot write /nonexistent/h.txt\n"},
-        {{"--frames", "2", "--wav-out", "/nonexistent/a.wav", rom}, "cannot write /nonexistent/a.wav\n"},
+        {{"--frames", "2", "--hash-out", "/nonexistent/h.txt", rom},
+         "cannot write /nonexistent/h.txt\n"},
+        {{"--frames", "2", "--wav-out", "/nonexistent/a.wav", rom},
+         "cannot write /nonexistent/a.wav\n"},
         {{"--frames", "2", "--frame-log", "/nonexistent/f.log", rom},
          "cannot write /nonexistent/f.log\n"},
         {{"--frames", "2", "--input", script, rom},
@@ -208,7 +211,8 @@ TEST(CommandLine, RefusalsAfterLoading) {
          badzap + ": Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n"},
         {{"--frames", "2", "--load-state", dir + "/x.state", rom},
          "--load-state " + dir + "/x.state: no save state there\n"},
-        {{"--frames", "2", "--screenshot", "/nonexistent/s.png", rom}, "cannot write /nonexistent/s.png\n"},
+        {{"--frames", "2", "--screenshot", "/nonexistent/s.png", rom},
+         "cannot write /nonexistent/s.png\n"},
         {{"--frames", "4", "--screenshot", dir + "/nodir/s.png", "--shot-every", "2", rom},
          "cannot write " + dir + "/nodir/s_00000.png\n"},
         {{"--frames", "2", "--state-frame", "1", "--state-out", "/nonexistent/s.txt", rom},

@@ -11,6 +11,9 @@
 
 // The child's side: "NAME=value" entries set a variable, a bare "NAME" removes it.
 static void apply_env(const std::vector<std::string> &env) {
+    // The programs' user folders stay inside the build unless a test names others.
+    setenv("XDG_CONFIG_HOME", (binary_dir() + "/test-home/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (binary_dir() + "/test-home/data").c_str(), 1);
     for (const std::string &e : env) {
         size_t eq = e.find('=');
         if (eq == std::string::npos) unsetenv(e.c_str());
@@ -61,6 +64,7 @@ ProgramResult run_on_terminal(const std::string &program, const std::vector<std:
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        apply_env({});
         int slave = open(slave_path.c_str(), O_RDWR);
         if (slave < 0) _exit(127);
         dup2(out[1], 1);

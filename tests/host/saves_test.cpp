@@ -3,9 +3,11 @@
 #include "core/cart/cart.h"
 #include "host/host.h"
 #include "host/saves.h"
+#include "platform/platform.h"
 #include "run_program.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,15 +75,26 @@ TEST(Saves, BothRegionsAreWrittenWhenTheFirstFails) {
     EXPECT_EQ(read_file(good).size(), cyc_nvram_size(1));
 }
 
-TEST(Saves, DefaultPathBesideTheProgram) {
+// Without a saves/ folder beside the program, battery saves go to the user's data folder.
+TEST(Saves, DefaultPathIsInTheUserDataFolder) {
+    // Earlier builds made an empty saves/ beside this test program; it would mean portable
+    // mode here.
+    char folder[1024];
+    pq_program_folder(folder, sizeof folder);
+    std::string beside = std::string(folder) + "/saves";
+    rmdir(beside.c_str());
+    struct stat old;
+    if (stat(beside.c_str(), &old) == 0) GTEST_SKIP() << beside << " exists: portable mode";
+    std::string dir = temp_folder();
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
     char out[1024];
     ASSERT_TRUE(default_save_path("/games/Some Game (J).nes", "sav", out));
-    std::string s = out, tail = "/saves/Some Game (J).sav";
-    ASSERT_GT(s.size(), tail.size());
-    EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(std::string(out), dir + "/pelquin/saves/Some Game (J).sav");
     struct stat st; // the folder was made
-    EXPECT_EQ(stat(s.substr(0, s.size() - tail.size() + 6).c_str(), &st), 0);
+    ASSERT_EQ(stat((dir + "/pelquin/saves").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_NE(system(("rm -rf " + dir).c_str()), -1);
 }
 
 } // namespace

@@ -109,6 +109,8 @@ TEST(Saves, TwoImagesOfOneNameKeepTheirOwnSaves) {
     Folder t;
     std::string bin = t.dir + "/bin", prog = bin + "/pelquin-runtime";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    // A saves/ folder beside the program keeps the saves there (portable mode).
+    ASSERT_EQ(mkdir((bin + "/saves").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((t.dir + "/a").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((t.dir + "/b").c_str(), 0755), 0);
     write_file(prog, read_file(runtime_program()));

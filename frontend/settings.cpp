@@ -196,10 +196,14 @@ static bool apply_key(UserSettings *s, const Ctx *c, const char *key, const char
     return true;
 }
 
-bool cyc_settings_load(UserSettings *s, const char *path, FILE *errors,
+bool cyc_settings_load(UserSettings *out, const char *path, FILE *errors,
                        const SettingsExtension *ext) {
     FILE *f = fopen(path, "r");
     if (!f) return false;
+    // Read into a copy: a file that fails part-way (a folder of that name, an I/O error)
+    // leaves the record as it was and counts as unreadable.
+    UserSettings copy = *out;
+    UserSettings *s = &copy;
     char buf[1024];
     int line_no = 0;
     Ctx c = {S_NONE, 0};
@@ -228,7 +232,13 @@ bool cyc_settings_load(UserSettings *s, const char *path, FILE *errors,
             fprintf(errors, "%s:%d: cannot read %s = %s (kept the default)\n", path, line_no, key,
                     val);
     }
+    int err = ferror(f) ? errno : 0;
     fclose(f);
+    if (err) {
+        errno = err;
+        return false;
+    }
+    *out = copy;
     return true;
 }
 

@@ -32,6 +32,8 @@ struct SettingsExtension {
 void cyc_settings_default(UserSettings *s);
 // "<program folder>/config.ini".
 const char *cyc_settings_default_path();
+// False when the file cannot be opened or fails part-way through (errno says why); the record
+// is then as it was.
 bool cyc_settings_load(UserSettings *s, const char *path, FILE *errors,
                        const SettingsExtension *ext);
 bool cyc_settings_save(const UserSettings *s, const char *path, const SettingsExtension *ext);

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "fds/disk_image.h"
 #include "platform/platform.h"
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -42,7 +43,16 @@ void cyc_sdl_option(const char *name, const char *value) {
     if (!value) value = "";
     if (strcmp(name, "--virtual-pad") == 0) snprintf(s_win.vpad_path, sizeof s_win.vpad_path, "%s", value);
     else if (strcmp(name, "--exit-after") == 0) s_win.exit_after = atol(value);
-    else if (strcmp(name, "--config") == 0) snprintf(s_win.settings_path, sizeof s_win.settings_path, "%s", value);
+    else if (strcmp(name, "--config") == 0) {
+        // A path cut to fit would name another file, which would then be written.
+        if (strlen(value) >= sizeof s_win.settings_path) {
+            fprintf(stderr, "--config: the path is longer than %zu characters\n",
+                    sizeof s_win.settings_path - 1);
+            s_win.option_refused = 1;
+        } else {
+            snprintf(s_win.settings_path, sizeof s_win.settings_path, "%s", value);
+        }
+    }
     else if (strcmp(name, "--tcp") == 0) s_win.tcp_port = atoi(value);
     else if (strcmp(name, "--hidden") == 0) s_win.hidden = 1;
     else if (strcmp(name, "--uncapped") == 0) s_win.uncapped = 1;
@@ -74,7 +84,7 @@ const char *cyc_sdl_settings_path() {
 }
 
 void window_save_settings() {
-    if (!s_win.settings_path[0]) return;
+    if (!s_win.settings_path[0] || s_win.settings_kept) return;
     if (s_win.settings_default) pq_make_parent_folders(s_win.settings_path);
     if (!cyc_settings_save(&s_win.set, s_win.settings_path, &GAME_KEYS))
         fprintf(stderr, "cannot write the settings file %s\n", s_win.settings_path);
@@ -82,6 +92,7 @@ void window_save_settings() {
 
 int cyc_sdl_prelaunch(const char *image_path, i8 hle[2], const char **bios) {
     init_defaults();
+    if (s_win.option_refused) return 2;
     s_extras = cyc_session_extras();
     if (image_path && !s_win.image_path[0]) cyc_sdl_image_path(image_path);
     if (!s_win.settings_path[0]) {
@@ -90,6 +101,17 @@ int cyc_sdl_prelaunch(const char *image_path, i8 hle[2], const char **bios) {
     }
     cyc_settings_default(&s_win.set);
     bool read = cyc_settings_load(&s_win.set, s_win.settings_path, stderr, &GAME_KEYS);
+    // A missing file is written fresh below; one that exists but cannot be read holds the
+    // player's settings: it is said once and never written over in this run.
+    int read_errno = errno;
+    struct stat st;
+    bool missing = !read && stat(s_win.settings_path, &st) != 0 && errno == ENOENT;
+    if (!read && !missing) {
+        fprintf(stderr, "cannot read the settings file %s (%s); it is left as it is, and this run's "
+                        "settings changes are not saved\n",
+                s_win.settings_path, strerror(read_errno));
+        s_win.settings_kept = 1;
+    }
     char kb[1100];
     beside_settings("keybinds.ini", kb, sizeof kb);
     UserSettings old;

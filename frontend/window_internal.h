@@ -22,6 +22,8 @@ struct WindowState {
     u8 settings_default; // the path is the default one: its folder is made when missing
     int tcp_port;
     u8 hidden, uncapped, pause_unfocused;
+    u8 option_refused;  // an option could not be taken: the pre-launch step ends the run
+    u8 settings_kept;   // the settings file exists but could not be read: never written
     char image_path[1024];
     char present_out[1024];
     int present_every;

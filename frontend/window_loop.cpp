@@ -11,7 +11,9 @@
 #include "host/input_script.h"
 #include "host/png.h"
 #include "services/host_extras.h"
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 bool window_ensure_texture(int w, int h);
 void window_integer_rule();
@@ -108,9 +110,15 @@ static void poll_events() {
     }
 }
 
+// Screenshots never overwrite: each takes the next number with no file in the working folder,
+// so a new run goes on after the last run's pictures.
 static void take_screenshot() {
     static char name[64];
-    snprintf(name, sizeof name, "cyc_shot_%04d.png", s_win.shot_number++);
+    for (int tries = 0; tries < 100000; tries++) {
+        snprintf(name, sizeof name, "cyc_shot_%04d.png", s_win.shot_number++);
+        struct stat st;
+        if (stat(name, &st) != 0 && errno == ENOENT) break;
+    }
     int w = 0, h = 0;
     const u32 *pic = window_picture(&w, &h);
     if (pic && cyc_write_png(name, pic, w, h)) printf("saved %s\n", name);

@@ -118,6 +118,38 @@ TEST(WindowRun, ExitAfterWritesTheSettingsAndReportsBadLines) {
     EXPECT_NE(cfg.find("Volume = 55\n"), std::string::npos);
 }
 
+// config.ini is written fresh only when it is missing. One that exists but cannot be read (here
+// a folder of that name) is said once and left alone; a --config path too long to keep is
+// refused rather than cut to another name.
+TEST(WindowRun, SettingsFileIsWrittenOnlyWhenMissing) {
+    TempDir d;
+    Child fresh;
+    fresh.start(d, {demo(), "--exit-after", "3", "--config", d.file("config.ini")});
+    ASSERT_EQ(fresh.wait_exit(), 0) << read(d.file("stderr.txt"));
+    EXPECT_EQ(read(d.file("config.ini")).rfind("# Pelquin cycle-backend settings", 0), 0u);
+
+    ASSERT_EQ(mkdir(d.file("kept.ini").c_str(), 0755), 0);
+    Child kept;
+    kept.start(d, {demo(), "--exit-after", "3", "--config", d.file("kept.ini")});
+    ASSERT_EQ(kept.wait_exit(), 0) << read(d.file("stderr.txt"));
+    std::string err = read(d.file("stderr.txt"));
+    std::string line = "cannot read the settings file " + d.file("kept.ini") +
+                       " (Is a directory); it is left as it is, and this run's settings changes "
+                       "are not saved\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot write the settings file"), std::string::npos) << err;
+    struct stat st;
+    ASSERT_EQ(stat(d.file("kept.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_NE(stat(d.file("kept.ini.tmp").c_str(), &st), 0) << "not even a temporary file";
+
+    std::string longest = "/" + std::string(1023, 'c');
+    Child too_long;
+    too_long.start(d, {demo(), "--exit-after", "3", "--config", longest});
+    EXPECT_EQ(too_long.wait_exit(), 2);
+    EXPECT_EQ(read(d.file("stderr.txt")), "--config: the path is longer than 1023 characters\n");
+}
+
 TEST(WindowRun, UncappedNeedsAPositiveExitAfter) {
     TempDir d;
     Child c;
@@ -371,6 +403,7 @@ TEST(WindowVpad, UnknownTokenStopsReadingAndAttachesNothing) {
 
 TEST(WindowTcp, HeldScreenshotShortcutWritesOneFile) {
     TempDir d;
+    std::ofstream(d.file("cyc_shot_0000.png")) << "an earlier run's picture";
     int port = free_port();
     Child c;
     c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
@@ -383,9 +416,10 @@ TEST(WindowTcp, HeldScreenshotShortcutWritesOneFile) {
     EXPECT_EQ(cl.ask("{\"id\":3,\"cmd\":\"quit\"}"), "{\"id\":3,\"ok\":true}");
     EXPECT_EQ(c.wait_exit(), 0);
     struct stat st;
-    EXPECT_EQ(stat(d.file("cyc_shot_0000.png").c_str(), &st), 0);
-    EXPECT_NE(stat(d.file("cyc_shot_0001.png").c_str(), &st), 0);
-    EXPECT_NE(read(d.file("stdout.txt")).find("saved cyc_shot_0000.png\n"), std::string::npos);
+    EXPECT_EQ(read(d.file("cyc_shot_0000.png")), "an earlier run's picture") << "never overwritten";
+    EXPECT_EQ(stat(d.file("cyc_shot_0001.png").c_str(), &st), 0) << "the next free number";
+    EXPECT_NE(stat(d.file("cyc_shot_0002.png").c_str(), &st), 0);
+    EXPECT_NE(read(d.file("stdout.txt")).find("saved cyc_shot_0001.png\n"), std::string::npos);
 }
 
 TEST(WindowRun, PresentOutWritesNumberedCaptures) {

@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 #include "fds/disk_save.h"
+#include "fds/fds_entry.h"
 #include "fds/drive.h"
 #include "fds/hle_host.h"
 #include "host/acccoin.h"
@@ -76,21 +77,11 @@ void print_mode_line(long frames, bool timed_out) {
         printf("  native: ROM %llu (%.1f%%)  RAM views %llu (%.1f%%)\n",
                (unsigned long long)(native - views), pct(native - views, total),
                (unsigned long long)views, pct(views, total));
-    if (cyc_run_native && native < total) {
-        printf("  interpreted: ROM %llu (%.1f%%, add to cycle_seed_file)  RAM %llu (%.1f%%, CPU "
-               "RAM code no view covers: --capture-log)",
-               (unsigned long long)cyc_run_interp_rom_cycles, pct(cyc_run_interp_rom_cycles, total),
-               (unsigned long long)cyc_run_interp_ram_cycles,
-               pct(cyc_run_interp_ram_cycles, total));
-        if (cyc_run_interp_prg_ram_cycles)
-            printf("  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
-                   (unsigned long long)cyc_run_interp_prg_ram_cycles,
-                   pct(cyc_run_interp_prg_ram_cycles, total));
-        if (cyc_run_interp_other_cycles)
-            printf("  $2000-$5FFF %llu (%.1f%%)", (unsigned long long)cyc_run_interp_other_cycles,
-                   pct(cyc_run_interp_other_cycles, total));
-        printf("\n");
-    }
+    if (cyc_run_native && native < total)
+        print_interp_line(stdout, total,
+                          {cyc_run_interp_rom_cycles, cyc_run_interp_ram_cycles,
+                           cyc_run_interp_prg_ram_cycles, cyc_run_interp_other_cycles},
+                          cyc_is_fds());
 }
 
 // Appends this frame's audio to the WAV file.

@@ -2,6 +2,7 @@
 // the files do not depend on the compiler's record layout.
 #include "host/outputs.h"
 #include "fds/fds_entry.h"
+#include "fds/sound.h"
 #include "host/disk_events.h"
 #include <vector>
 #include "core/bus.h"
@@ -53,7 +54,8 @@ size_t frame_log_record_size() {
     cyc_ppu_ciram(&nt);
     cyc_cart_ram(&wram);
     cyc_chr_ram(&chr);
-    return FRAME_LOG_RECORD_HEADER + 32 + 256 + 2048 + nt + wram + chr + FRAME_INDEX_BYTES;
+    return FRAME_LOG_RECORD_HEADER + 32 + 256 + 2048 + nt + wram + chr + FRAME_INDEX_BYTES +
+           (cyc_is_fds() ? FDS_AUDIO_SNAPSHOT_SIZE : 0);
 }
 
 bool write_frame_log(FILE *f, long frame) {
@@ -64,6 +66,9 @@ bool write_frame_log(FILE *f, long frame) {
     if (!ciram) nt = 0;
     if (!cart) wram = 0;
     if (!chr_ram) chr = 0;
+    // A disk run ends each record with the RAM adapter's sound unit (its size in the header).
+    u8 audio[FDS_AUDIO_SNAPSHOT_SIZE];
+    u32 audio_size = cyc_is_fds() ? cyc_fds_audio_state(audio) : 0;
     u8 h[FRAME_LOG_RECORD_HEADER];
     le32(h, (u32)(i32)frame);
     le64(h + 4, cyc_cycle_count());
@@ -72,7 +77,7 @@ bool write_frame_log(FILE *f, long frame) {
     le32(h + 20, wram);
     le32(h + 24, chr);
     le32(h + 28, FRAME_INDEX_BYTES);
-    le32(h + 32, 0); // Disk System audio record: none on a cartridge
+    le32(h + 32, audio_size);
     bool ok = fwrite(h, 1, sizeof h, f) == sizeof h;
     ok = ok && fwrite(cyc_ppu_palette(), 1, 32, f) == 32;
     ok = ok && fwrite(cyc_ppu_oam(), 1, 256, f) == 256;
@@ -84,7 +89,25 @@ bool write_frame_log(FILE *f, long frame) {
     const u16 *index = cyc_frame_index();
     for (u32 i = 0; i < 256 * 240; i++) le16(pic + 2 * i, index[i]);
     ok = ok && fwrite(pic, 1, sizeof pic, f) == sizeof pic;
+    if (audio_size) ok = ok && fwrite(audio, 1, audio_size, f) == audio_size;
     return ok;
+}
+
+void print_interp_line(FILE *f, u64 total, const InterpCycles &c, bool disk) {
+    auto pct = [total](u64 part) { return total ? 100.0 * (double)part / (double)total : 0.0; };
+    fprintf(f,
+            "  interpreted: ROM %llu (%.1f%%, add to cycle_seed_file)  RAM %llu (%.1f%%, CPU RAM "
+            "code no view covers: --capture-log)",
+            (unsigned long long)c.rom, pct(c.rom), (unsigned long long)c.ram, pct(c.ram));
+    if (c.prg_ram && disk)
+        fprintf(f, "  PRG RAM %llu (%.1f%%, disk code no view covers: --capture-log)",
+                (unsigned long long)c.prg_ram, pct(c.prg_ram));
+    else if (c.prg_ram)
+        fprintf(f, "  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
+                (unsigned long long)c.prg_ram, pct(c.prg_ram));
+    if (c.other)
+        fprintf(f, "  $2000-$5FFF %llu (%.1f%%)", (unsigned long long)c.other, pct(c.other));
+    fputc('\n', f);
 }
 
 FrameLogObserver host_frame_log;

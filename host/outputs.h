@@ -37,6 +37,15 @@ void print_present_summary();
 // Writes a presentation picture; false (after "cannot write %s") when it could not be written.
 bool write_presentation(const char *path, long frame, long time_ms, bool numbered);
 
+// Where the cycles that did not run natively went, as the summary's "  interpreted:" line (with
+// its newline): ROM code to seed, CPU RAM code, the $6000+ range (on a disk the RAM adapter's
+// RAM, whose code the capture log covers; on a cartridge its RAM or ROM below $8000) and the
+// rest. Parts that are 0 are left out, except ROM and RAM.
+struct InterpCycles {
+    u64 rom, ram, prg_ram, other;
+};
+void print_interp_line(FILE *f, u64 total, const InterpCycles &c, bool disk);
+
 // One per-frame hash line.
 bool write_hash_line(FILE *f, long frame);
 

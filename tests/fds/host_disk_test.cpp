@@ -182,6 +182,88 @@ TEST(HostDisk, DiskActionShowsAToast) {
     EXPECT_GT(edges, 40) << "the toast is up for 3 seconds after the press";
 }
 
+u32 le32_at(const std::string &b, size_t at) {
+    return (u32)(u8)b[at] | (u32)(u8)b[at + 1] << 8 | (u32)(u8)b[at + 2] << 16 |
+           (u32)(u8)b[at + 3] << 24;
+}
+
+// A disk run's frame log ends every record with the RAM adapter's sound unit (171 bytes, its
+// size in the record header). The BIOS here fills the wave table with 0..63, sets the volume
+// gain to 32 and the wave frequency to $100, then puts its NMI count into the frequency's low
+// byte every frame, so each record shows that frame's sound state.
+TEST(HostDisk, FrameLogCarriesTheDiskSoundRecord) {
+    Fixture f = make(0);
+    std::vector<u8> b(8192, 0);
+    const u8 code[] = {
+        0x78, 0xD8, 0xA2, 0xFF, 0x9A,             // SEI CLD LDX #$FF TXS
+        0xA9, 0x80, 0x8D, 0x89, 0x40,             // wave table writable
+        0xA2, 0x3F, 0x8A, 0x9D, 0x40, 0x40, 0xCA, // wave[X] = X, X = 63..0
+        0x10, 0xF9,                               //
+        0xA9, 0x00, 0x8D, 0x89, 0x40,             // master volume 0, table closed
+        0xA9, 0xA0, 0x8D, 0x80, 0x40,             // volume envelope off, gain 32
+        0xA9, 0x00, 0x85, 0x00, 0x8D, 0x82, 0x40, // NMI count 0, frequency $100
+        0xA9, 0x01, 0x8D, 0x83, 0x40,             //
+        0x2C, 0x02, 0x20, 0x10, 0xFB,             // two vertical blanks
+        0x2C, 0x02, 0x20, 0x10, 0xFB,             //
+        0xA9, 0x80, 0x8D, 0x00, 0x20,             // NMI on
+        0x4C, 0x38, 0xE0,                         // $E038: JMP $E038
+    };
+    std::copy(code, code + sizeof code, b.begin());
+    const u8 nmi[] = {0xE6, 0x00, 0xA5, 0x00, 0x8D, 0x82, 0x40, 0x40}; // $E040: INC $00 ... RTI
+    std::copy(nmi, nmi + sizeof nmi, b.begin() + 0x40);
+    const u8 vectors[] = {0x40, 0xE0, 0x00, 0xE0, 0x47, 0xE0};
+    std::copy(vectors, vectors + 6, b.begin() + 0x1FFA);
+    write_file(f.bios, bytes(b));
+    char toml[64];
+    snprintf(toml, sizeof toml, "crc32 = 0x%08X\n", cyc_crc32(b.data(), b.size()));
+    write_file(f.dir + "/bios.toml", toml);
+    const int frames = 12;
+    std::string log = f.dir + "/f.log";
+    ProgramResult r = run_program(runtime_program(),
+                                  {"--frames", std::to_string(frames), "--fds-bios", f.bios,
+                                   "--frame-log", log, f.disk},
+                                  f.dir, 120);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string l = read_file(log);
+    ASSERT_GE(l.size(), 12u + 36u);
+    EXPECT_EQ(l.substr(0, 8), "CYCFRAME");
+    EXPECT_EQ(le32_at(l, 8), 2u);
+    size_t at = 12;
+    u64 last_cycles = 0;
+    int nmi_seen = -1;
+    for (int k = 0; k < frames; k++) {
+        SCOPED_TRACE("record " + std::to_string(k));
+        ASSERT_LE(at + 36, l.size());
+        EXPECT_EQ(le32_at(l, at), (u32)k);
+        u64 cycles = le32_at(l, at + 4) | (u64)le32_at(l, at + 8) << 32;
+        EXPECT_GT(cycles, last_cycles);
+        last_cycles = cycles;
+        u32 nt = le32_at(l, at + 16), wram = le32_at(l, at + 20), chr = le32_at(l, at + 24);
+        EXPECT_EQ(le32_at(l, at + 12), 2048u);
+        EXPECT_EQ(wram, 32768u) << "the RAM adapter's RAM";
+        EXPECT_EQ(chr, 8192u);
+        EXPECT_EQ(le32_at(l, at + 28), 122880u);
+        ASSERT_EQ(le32_at(l, at + 32), 171u) << "the disk audio record's size";
+        size_t audio = at + 36 + 32 + 256 + 2048 + nt + wram + chr + 122880;
+        ASSERT_LE(audio + 171, l.size());
+        const u8 *a = (const u8 *)l.data() + audio;
+        EXPECT_EQ(a[1], 32) << "volume gain";
+        EXPECT_EQ(a[2], 1) << "volume envelope off";
+        EXPECT_EQ(a[5], 0x01) << "wave frequency, high part";
+        EXPECT_EQ(a[98], 0) << "master volume";
+        for (int i = 0; i < 64; i++) EXPECT_EQ(a[107 + i], i) << "wave table " << i;
+        // From the first NMI on, the frequency's low byte counts the frames.
+        if (nmi_seen < 0 && a[4] != 0) nmi_seen = k - a[4] + 1;
+        if (nmi_seen >= 0) {
+            EXPECT_EQ(a[4], (u8)(k - nmi_seen + 1)) << "NMI count";
+        }
+        at = audio + 171;
+    }
+    EXPECT_EQ(at, l.size()) << "the records fill the file";
+    EXPECT_GE(nmi_seen, 0) << "the NMI ran";
+    EXPECT_NE(system(("rm -rf " + f.dir).c_str()), -1);
+}
+
 TEST(HostDisk, AMissingDiskSaveIsAnnounced) {
     Fixture f = make(0);
     std::string save = f.dir + "/game.fdssave";

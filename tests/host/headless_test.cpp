@@ -1,6 +1,7 @@
 // Headless runs of the demo image: repeatable outputs, consistent file sizes, and the frame
 // log agreeing with the memory dump and the screenshots.
 #include "host/deps.h"
+#include "host/outputs.h"
 #include "png_reader.h"
 #include "run_program.h"
 #include <gtest/gtest.h>
@@ -22,6 +23,39 @@ u32 le32(const std::string &s, size_t at) {
 
 #define NEED_MACHINE()                                                                          \
     if (!machine_ready()) GTEST_SKIP() << "the console core and run loop are stand-ins here"
+
+// The summary's detail of the cycles that did not run natively: the $6000+ range reads as the
+// disk's PRG RAM on a disk run and as cartridge RAM (or ROM below $8000) otherwise; parts
+// that are 0 (but ROM and RAM) are left out.
+TEST(HeadlessSummary, InterpretedDetailNamesTheDiskOrTheCartridge) {
+    const struct {
+        InterpCycles c;
+        bool disk;
+        const char *line;
+    } rows[] = {
+        {{100, 50, 25, 0}, true,
+         "  interpreted: ROM 100 (10.0%, add to cycle_seed_file)  RAM 50 (5.0%, CPU RAM code no "
+         "view covers: --capture-log)  PRG RAM 25 (2.5%, disk code no view covers: "
+         "--capture-log)\n"},
+        {{100, 50, 25, 10}, false,
+         "  interpreted: ROM 100 (10.0%, add to cycle_seed_file)  RAM 50 (5.0%, CPU RAM code no "
+         "view covers: --capture-log)  $6000+ 25 (2.5%, cartridge RAM, or ROM below $8000)  "
+         "$2000-$5FFF 10 (1.0%)\n"},
+        {{0, 0, 0, 0}, true,
+         "  interpreted: ROM 0 (0.0%, add to cycle_seed_file)  RAM 0 (0.0%, CPU RAM code no view "
+         "covers: --capture-log)\n"},
+    };
+    for (const auto &r : rows) {
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *f = open_memstream(&text, &size);
+        ASSERT_TRUE(f);
+        print_interp_line(f, 1000, r.c, r.disk);
+        fclose(f);
+        EXPECT_EQ(std::string(text, size), r.line);
+        free(text);
+    }
+}
 
 TEST(Headless, TwoIdenticalRunsGiveIdenticalFiles) {
     NEED_MACHINE();

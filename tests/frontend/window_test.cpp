@@ -119,8 +119,8 @@ TEST(WindowRun, ExitAfterWritesTheSettingsAndReportsBadLines) {
 }
 
 // config.ini is written fresh only when it is missing. One that exists but cannot be read (here
-// a folder of that name) is said once and left alone; a --config path too long to keep is
-// refused rather than cut to another name.
+// a link to itself) is said once and left alone; a --config path too long to keep is refused
+// rather than cut to another name.
 TEST(WindowRun, SettingsFileIsWrittenOnlyWhenMissing) {
     TempDir d;
     Child fresh;
@@ -128,19 +128,20 @@ TEST(WindowRun, SettingsFileIsWrittenOnlyWhenMissing) {
     ASSERT_EQ(fresh.wait_exit(), 0) << read(d.file("stderr.txt"));
     EXPECT_EQ(read(d.file("config.ini")).rfind("# Pelquin cycle-backend settings", 0), 0u);
 
-    ASSERT_EQ(mkdir(d.file("kept.ini").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("kept.ini", d.file("kept.ini").c_str()), 0);
     Child kept;
     kept.start(d, {demo(), "--exit-after", "3", "--config", d.file("kept.ini")});
     ASSERT_EQ(kept.wait_exit(), 0) << read(d.file("stderr.txt"));
     std::string err = read(d.file("stderr.txt"));
     std::string line = "cannot read the settings file " + d.file("kept.ini") +
-                       " (Is a directory); it is left as it is, and this run's settings changes "
+                       " (Too many levels of symbolic links); it is left as it is, and this run's "
+                       "settings changes "
                        "are not saved\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot write the settings file"), std::string::npos) << err;
     struct stat st;
-    ASSERT_EQ(stat(d.file("kept.ini").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ASSERT_EQ(lstat(d.file("kept.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "not replaced";
     EXPECT_NE(stat(d.file("kept.ini.tmp").c_str(), &st), 0) << "not even a temporary file";
 
     std::string longest = "/" + std::string(1023, 'c');

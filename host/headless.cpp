@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "runtime/native.h"
 #include "runtime/ramview.h"
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -30,6 +31,8 @@ struct Files {
     u64 wav_samples;
     int rate;
     bool failed; // an output could not be written: the run ends with 2
+    u64 reported[16]; // hashes of the paths already reported, so each is reported once
+    int reported_count;
 };
 
 // Frame f's time in milliseconds on the 60.0988 Hz base.
@@ -37,9 +40,16 @@ long frame_ms(long f) {
     return (long)((double)f * 1000.0 / 60.0988);
 }
 
+// One line per file however many of its writes fail (a WAV fails on its samples, its header
+// and its close).
 bool cannot_write(Files *fs, const char *path) {
-    fprintf(stderr, "cannot write %s\n", path);
     fs->failed = true;
+    u64 h = 0xCBF29CE484222325ull;
+    for (const char *p = path; *p; p++) h = (h ^ (u8)*p) * 0x100000001B3ull;
+    for (int i = 0; i < fs->reported_count; i++)
+        if (fs->reported[i] == h) return false;
+    if (fs->reported_count < 16) fs->reported[fs->reported_count++] = h;
+    fprintf(stderr, "cannot write %s\n", path);
     return false;
 }
 
@@ -242,9 +252,11 @@ void close_on_failure(Headless *h) {
     cyc_run_observer = nullptr;
 }
 
+// Ctrl-C or SIGTERM ends the run at the next frame boundary, as if the frame limit came.
 bool more_frames(const Headless *h) {
     const HostOptions *o = h->o;
-    return !(o->acccoin && h->acc.done) && !(h->limited && h->f >= o->frames) && !h->fs.failed;
+    return !(o->acccoin && h->acc.done) && !(h->limited && h->f >= o->frames) && !h->fs.failed &&
+           !pq_stop_signal();
 }
 
 // This frame's controller bytes from the driver or script in use; false ends the run before
@@ -365,6 +377,9 @@ void run_frames(Headless *h) {
     }
     h->run_seconds = pq_monotonic_seconds() - h->run_start;
     progress_clear(&h->progress);
+    if (int sig = pq_stop_signal())
+        fprintf(stderr, "stopped by %s after frame %ld; finishing every output\n",
+                sig == SIGINT ? "SIGINT" : "SIGTERM", h->f - 1);
 }
 
 // The summary's last line: the run's wall time and speed (an AccuracyCoin report follows).
@@ -464,6 +479,8 @@ int host_headless(HostRun *run) {
     h = {};
     h.run = run;
     h.o = &run->opt;
+    // The process still ends by the signal (host_end_by_stop_signal), once the files are whole.
+    pq_catch_stop_signals();
     if (!open_outputs(&h) || !start_drivers(&h) || !load_start_state(&h) ||
         !start_zapper_and_board(&h)) {
         close_on_failure(&h);
@@ -480,6 +497,10 @@ int host_headless(HostRun *run) {
 double cyc_host_frame_seconds() {
     return cyc_frame_seconds();
 }
+void host_end_by_stop_signal() {
+    if (int sig = pq_stop_signal()) pq_die_by_signal(sig);
+}
+
 double wall_seconds() {
     return pq_monotonic_seconds();
 }

@@ -25,6 +25,10 @@ bool host_write_battery_saves(const HostRun *run);
 // PRG ROM bytes of the loaded image (for the AccuracyCoin table).
 const u8 *host_image_prg(const HostRun *run, u32 *size);
 
+// After a headless run that Ctrl-C or SIGTERM stopped (its outputs finished), ends the
+// process by that signal, so the caller sees the usual status; returns otherwise.
+void host_end_by_stop_signal();
+
 // The length of one frame in seconds, for the window's pacing.
 double cyc_host_frame_seconds();
 // Monotonic wall-clock seconds.

@@ -245,3 +245,30 @@ void pq_sleep_seconds(double seconds) {
 }
 
 unsigned long pq_process_id() { return (unsigned long)getpid(); }
+
+static volatile sig_atomic_t s_stop_signal;
+
+static void record_stop(int sig) { s_stop_signal = sig; }
+
+void pq_catch_stop_signals() {
+    struct sigaction sa = {};
+    sa.sa_handler = record_stop;
+    sa.sa_flags = SA_RESETHAND; // the second signal takes its default action
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int pq_stop_signal() { return (int)s_stop_signal; }
+
+void pq_die_by_signal(int sig) {
+    fflush(stdout);
+    fflush(stderr);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}

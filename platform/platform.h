@@ -57,3 +57,12 @@ bool pq_user_path(PqUserKind kind, const char *name, char *out, size_t cap, bool
 bool pq_make_folders(const char *path);
 // Creates the folder that will hold `path`, with its parents.
 bool pq_make_parent_folders(const char *path);
+
+// Ctrl-C and SIGTERM as requests to stop: after pq_catch_stop_signals the first SIGINT or
+// SIGTERM is only recorded (pq_stop_signal gives it, 0 before), so that a loop can stop at a
+// safe point and finish its files; a second one ends the process as usual.
+void pq_catch_stop_signals();
+int pq_stop_signal();
+// Ends the process by `sig` with its default action (the status a shell reports for it),
+// after flushing standard output and error.
+[[noreturn]] void pq_die_by_signal(int sig);

@@ -8,5 +8,6 @@ int main(int argc, char **argv) {
 #endif
     int code = host_main(argc, argv);
     cyc_diagnostics_exit(code);
+    host_end_by_stop_signal();
     return code;
 }

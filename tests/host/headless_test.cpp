@@ -1,13 +1,18 @@
 // Headless runs of the demo image: repeatable outputs, consistent file sizes, and the frame
 // log agreeing with the memory dump and the screenshots.
+#include "core/cart/cart.h"
 #include "host/deps.h"
 #include "host/outputs.h"
 #include "png_reader.h"
 #include "run_program.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +184,88 @@ TEST(Headless, ShotEveryZeroWritesOnlyTheFinalPicture) {
     EXPECT_FALSE(read_file(t.dir + "/p.png").empty());
     EXPECT_TRUE(read_file(t.dir + "/s_00000.png").empty());
     EXPECT_TRUE(read_file(t.dir + "/p_00000.png").empty());
+}
+
+} // namespace
+
+namespace {
+
+// An output that fails again and again (a full disk) is reported once, and the run ends
+// with 2.
+TEST(Headless, AFailingOutputIsReportedOnce) {
+    NEED_MACHINE();
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    for (const char *option : {"--wav-out", "--hash-out", "--frame-log"}) {
+        ProgramResult r =
+            run_program(runtime_program(), {"--frames", "30", option, "/dev/full", demo_rom()});
+        EXPECT_EQ(r.code, 2) << option;
+        size_t at = r.err.find("cannot write /dev/full\n");
+        EXPECT_NE(at, std::string::npos) << option << ": " << r.err;
+        EXPECT_EQ(r.err.find("cannot write", at + 1), std::string::npos) << option << ": " << r.err;
+    }
+}
+
+// Ctrl-C or SIGTERM in the middle of a long run: the run stops at a frame boundary, every
+// output is finished as at a normal end (the WAV header counts its samples, the hash file
+// ends with whole lines, the final screenshot and the battery save are written), and the
+// process then ends by the signal.
+TEST(Headless, StopSignalFinishesEveryOutput) {
+    NEED_MACHINE();
+    for (int sig : {SIGINT, SIGTERM}) {
+        Folder t;
+        std::string rom = t.dir + "/battery.nes";
+        std::string img = make_ines(1, 1, 0x12, 0); // MMC1 with the battery bit
+        write_file(rom, img);
+        ASSERT_TRUE(cyc_load_ines((const u8 *)img.data(), img.size(), nullptr, 0));
+        const size_t save_size = cyc_nvram_size(0);
+        ASSERT_GT(save_size, 0u);
+        std::string hash = t.dir + "/h.txt", wav = t.dir + "/a.wav", shot = t.dir + "/s.png",
+                    save = t.dir + "/b.sav";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!freopen((t.dir + "/out.txt").c_str(), "w", stdout) ||
+                !freopen((t.dir + "/err.txt").c_str(), "w", stderr))
+                _exit(98);
+            std::string prog = runtime_program();
+            execl(prog.c_str(), prog.c_str(), "--frames", "1000000", "--hash-out", hash.c_str(),
+                  "--wav-out", wav.c_str(), "--screenshot", shot.c_str(), "--save-file",
+                  save.c_str(), rom.c_str(), (char *)nullptr);
+            _exit(97);
+        }
+        // Wait until frames are being written, then interrupt.
+        auto lines = [&] {
+            std::string h = read_file(hash);
+            return std::count(h.begin(), h.end(), '\n');
+        };
+        for (int i = 0; i < 600 && lines() < 30; i++) usleep(10000);
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(10000);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        std::string out = read_file(t.dir + "/out.txt"), err = read_file(t.dir + "/err.txt");
+        size_t fp = out.find(" frames=");
+        ASSERT_NE(fp, std::string::npos) << out;
+        long frames = atol(out.c_str() + fp + 8);
+        EXPECT_GE(frames, 30);
+        EXPECT_LT(frames, 1000000);
+        EXPECT_NE(err.find(std::string("stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                           " after frame " + std::to_string(frames - 1) +
+                           "; finishing every output\n"),
+                  std::string::npos)
+            << err;
+        std::string h = read_file(hash);
+        ASSERT_FALSE(h.empty());
+        EXPECT_EQ(h.back(), '\n');
+        EXPECT_EQ((long)std::count(h.begin(), h.end(), '\n'), frames);
+        std::string w = read_file(wav);
+        ASSERT_GT(w.size(), 44u);
+        EXPECT_EQ(le32(w, 4), w.size() - 8);
+        EXPECT_EQ(le32(w, 40), w.size() - 44);
+        EXPECT_EQ(read_file(shot).substr(0, 4), "\x89PNG");
+        EXPECT_EQ(read_file(save).size(), save_size);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/types.h"
 #include "frontend/bindings.h"
+#include "frontend/input_taps.h"
 #include "frontend/settings.h"
 #include <SDL2/SDL.h>
 
@@ -50,6 +51,7 @@ struct WindowState {
     i32 action_hold[HOLD_ACTIONS];
     i32 shortcut_hold[BIND_SHORTCUTS];
     u8 shortcut_prev[BIND_SHORTCUTS];
+    InputTaps taps; // presses since the last input sampling
     // toast
     u8 toast_visible;
     char toast_title[64], toast_body[256];

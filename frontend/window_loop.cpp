@@ -65,10 +65,21 @@ static void countdown_holds() {
         if (h > 0) h--;
 }
 
+// The joystick instance ids of the open controllers, in pad order.
+static void pad_ids(SDL_JoystickID ids[BIND_PADS]) {
+    for (int k = 0; k < s_win.pad_count && k < BIND_PADS; k++)
+        ids[k] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(s_win.pads[k]));
+}
+
 static void poll_events() {
     SDL_Event e;
     bool unfocused = focus_paused();
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_CONTROLLERBUTTONDOWN) {
+            SDL_JoystickID ids[BIND_PADS];
+            pad_ids(ids);
+            cyc_input_note_event(&s_win.taps, &e, ids, s_win.pad_count);
+        }
         // The game build sees each event first, tagged with the player whose pad moved.
         if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
             cyc_session_event(&e, 0xFFFFFFFFu);
@@ -303,6 +314,7 @@ static void iteration() {
     poll_events();
     InputSnapshot snap;
     read_frame(&snap);
+    cyc_input_take_taps(&s_win.taps, &snap);
     InputEvaluation ev;
     cyc_input_eval(&s_win.set.input, &snap, &ev);
     for (int i = 0; i < HOLD_ACTIONS; i++)

@@ -45,17 +45,11 @@ static void ppu_write_2001(u8 value, u8 bus) {
     ppu.instant_bg = ppu.show_bg;
     ppu.instant_spr = ppu.show_spr;
     bool on = (value & 0x18) != 0;
-    bool skip = false;
     if (!on && was && ppu_mid_frame_line()) {
         ppu.oamc_disabled_now = 1;
         if ((ppu.dot & 6) == 0 && ppu.dot <= 250 && (ppu.v & 0x3FFF) >= 0x3C00) ppu.palc_disabled = 1;
     }
-    if (on && !was && ppu_mid_frame_line() && ppu.oamc_pending && !ppu_pal() &&
-        (al == 1 || al == 2)) {
-        ppu.oamc_reenabled = 1;
-        skip = true;
-    }
-    if (!skip && (al == 0 || al == 3)) {
+    if (al == 0 || al == 3) {
         // The CPU's edge lands before the latch closes: the previous bus value shows briefly.
         ppu.greyscale = bus & 1;
         ppu.emphasis = (u8)((ppu.emphasis & 3) | ((bus >> 7) << 2));
@@ -222,14 +216,14 @@ void ppu_sm_step() {
     if (!busy) s_sm_rest = 1;
 }
 
-// Rendering switched off during evaluation and on again: the evaluation restarts by writing
-// the first OAM row over the row it was on.
+// Rendering switched off on a rendering line and on again: the first OAM row is written over
+// the row the secondary OAM address selects, the row it was on when rendering stopped unless
+// the secondary-OAM clear ran since (oamc_reenabled) and moved the address on.
 void ppu_oam_corrupt_apply() {
-    if (!ppu.oamc_reenabled) {
-        int row = ppu.oamc_index & 31;
-        memcpy(&ppu.oam[row * 8], &ppu.oam[0], 8);
-        ppu.oam2[row] = ppu.oam2[0];
-    }
+    int index = ppu.oamc_reenabled ? (ppu.oam2_full ? 32 : ppu.oam2_addr) : ppu.oamc_index;
+    int row = index & 31;
+    memcpy(&ppu.oam[row * 8], &ppu.oam[0], 8);
+    ppu.oam2[row] = ppu.oam2[0];
     ppu.oamc_reenabled = 0;
     ppu.oamc_pending = 0;
 }

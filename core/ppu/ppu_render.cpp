@@ -70,9 +70,11 @@ static void ppu_eval_copy() {
 
 // Sprite work of a rendering line (and PAL's OAM refresh lines).
 static void ppu_sprite_step(int dot) {
-    if (ppu.oamc_disabled) {
+    bool seeded = ppu.oamc_disabled;
+    if (seeded) {
         ppu.oamc_index = ppu.oam2_full ? 32 : ppu.oam2_addr;
         ppu.oamc_pending = 1;
+        ppu.oamc_reenabled = 0;
         ppu.oamc_disabled = 0;
     }
     bool refresh = ppu_pal_refresh_line();
@@ -80,8 +82,17 @@ static void ppu_sprite_step(int dot) {
         ppu_sprite_step_off();
         return;
     }
+    if (ppu.oamc_pending && !seeded && ppu_eval_any()) {
+        // The corruption lands at the first rendering dot outside the secondary-OAM clear
+        // (dots 1-64; AccuracyCoin's "OAM Corruption": at dot 0 of the pre-render line after
+        // switching on in vertical blank). Switched on during the clear, the clear runs first
+        // and leaves the address at row 0, so nothing is lost: sprite_overflow_tests
+        // 5.Emulator switches rendering off and on again early in lines 126 and 138 and still
+        // finds nine sprites on line 230 on the console.
+        if (dot >= 1 && dot <= 64) ppu.oamc_reenabled = 1;
+        else ppu_oam_corrupt_apply();
+    }
     if (dot >= 1 && dot <= 256) {
-        if (ppu.oamc_pending && ppu_eval_any()) ppu_oam_corrupt_apply();
         if (dot <= 64) ppu_oam2_clear(dot);
         else if (!ppu_is_prerender()) {
             // No evaluation on the pre-render line: sprites at Y 0-5 would otherwise set the
@@ -142,7 +153,8 @@ static void ppu_delays() {
     if (ppu.w2001_oam_delay && --ppu.w2001_oam_delay == 0) {
         ppu.oamc_disabled_now = 0;
         if (ppu.w2001_was_rendering && !(ppu.w2001_value & 0x18) &&
-            (ppu.scanline < 240 || ppu_is_prerender()) && !ppu.oamc_pending)
+            (ppu.scanline < 240 || ppu_is_prerender()) &&
+            (!ppu.oamc_pending || ppu.oamc_reenabled))
             ppu.oamc_disabled = 1;
     }
     if (ppu.w2001_emph_delay && --ppu.w2001_emph_delay == 0) {

@@ -157,6 +157,34 @@ TEST(PpuRender, TurningRenderingOffAndOnCopiesTheFirstRowOverTheCurrentOne) {
     EXPECT_EQ(ppu.oamc_pending, 0);
 }
 
+// Rendering switched off early in line 126 and on again early in line 138, in the
+// secondary-OAM clear both times, loses no sprite: the clear runs before the corruption lands
+// and leaves the address at row 0. The nine sprites on line 127 go unevaluated, so the overflow
+// flag waits for the nine on line 230 (sprite_overflow_tests 5.Emulator #3), at every
+// alignment.
+TEST(PpuRender, OverflowAfterRenderingWasOffComesFromTheNextFullLine) {
+    for (int align = 0; align < 4; align++) {
+        for (int off_dot : {2, 8, 14, 20}) {
+            reset(align);
+            memset(ppu.oam, 0xF0, sizeof ppu.oam);
+            for (int i = 0; i < 9; i++) ppu.oam[i * 4] = 127;
+            for (int i = 9; i < 18; i++) ppu.oam[i * 4] = 230;
+            ppu_state_reloaded();
+            run_to(241, 10);
+            cycle_write(0x2001, 0x18);
+            run_to(126, off_dot);
+            cycle_write(0x2001, 0x00);
+            run_to(138, off_dot + 6);
+            cycle_write(0x2001, 0x18);
+            run_to(229, 0);
+            EXPECT_EQ(cycle_read(0x2002) & 0x20, 0) << "alignment " << align << " dot " << off_dot;
+            run_to(232, 0);
+            EXPECT_EQ(cycle_read(0x2002) & 0x20, 0x20)
+                << "alignment " << align << " dot " << off_dot;
+        }
+    }
+}
+
 // A scripted scene exercising scrolling, mid-frame $2001/$2005 writes, $2007 uploads,
 // sprites with sprite-0 hit and overflow; the fast paths must change nothing.
 static void scripted_frames(int frames, std::vector<u64> &hashes, std::vector<u16> &pixels) {

@@ -34,3 +34,9 @@ endif()
 pelquin_assemble(PELQUIN_DEMO_ROM demo.nes ${CMAKE_SOURCE_DIR}/tests/roms/demo/demo.s
                  ${CMAKE_SOURCE_DIR}/tests/roms/demo/demo.cfg)
 add_custom_target(pelquin_demo_rom ALL DEPENDS ${PELQUIN_DEMO_ROM})
+
+# cmake --install: the two programs and the README, in the usual places under the prefix
+# (bin/, share/doc/pelquin/).
+include(GNUInstallDirs)
+install(TARGETS pelquin-runtime pelquin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

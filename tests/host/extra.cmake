@@ -6,3 +6,6 @@ endif()
 if(TARGET test_host)
   target_compile_definitions(test_host PRIVATE PELQUIN_VERSION="${PROJECT_VERSION}")
 endif()
+add_test(NAME install_layout
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+          -DDEMO=${CMAKE_BINARY_DIR}/roms/demo.nes -P ${CMAKE_CURRENT_SOURCE_DIR}/host/install_check.cmake)

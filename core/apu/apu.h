@@ -6,7 +6,8 @@
 // Files: apu_regs.cpp (power-on, register writes, status read), apu_cycle.cpp (the per-cycle
 // step: frame counter, length counters, channel timers, DMC output unit), apu_dma.cpp (DMC
 // sample fetch and the cycles DMA steals from the CPU), apu_ports.cpp (controllers),
-// apu_state.cpp (field table, hash, dump, inspection). The whole record is saved raw, so every
+// apu_state.cpp (field table, hash, dump, inspection), apu_fast.cpp (the same cycles in
+// closed-form stretches between events, apu_fast.h). The whole record is saved raw, so every
 // field below is a plain byte or 16-bit value and pinned by offset.
 #pragma once
 #include "core/types.h"

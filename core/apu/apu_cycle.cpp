@@ -11,12 +11,7 @@
 #include "core/bus.h"
 
 // Frame counter steps by region and mode, in CPU cycles of `counter`.
-enum : u8 { FS_Q = 1, FS_H = 2, FS_IRQ = 4, FS_OUT = 8, FS_WRAP = 16 };
-struct FrameStep {
-    u16 at;
-    u8 what;
-};
-static const FrameStep s_steps[2][2][6] = {
+const FrameStep apu_frame_steps[2][2][6] = {
     // NTSC four-step, five-step
     {{{7456, FS_Q},
       {14912, FS_Q | FS_H},
@@ -53,7 +48,7 @@ static u32 s_quiet_lo, s_quiet_span;
 // last step the counter moves on to 0.
 static __attribute__((noinline)) u8 frame_counter_at(u16 c) {
     u8 what = 0;
-    const FrameStep *t = s_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
+    const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
     for (int i = 0; i < 6 && t[i].at <= c; i++) {
         if (t[i].at != c) continue;
         u8 w = t[i].what;
@@ -69,8 +64,8 @@ static __attribute__((noinline)) u8 frame_counter_at(u16 c) {
     for (int r = 0; r < 2; r++)
         for (int m = 0; m < 2; m++)
             for (int i = 0; i < 6; i++) {
-                u32 at = s_steps[r][m][i].at;
-                if (s_steps[r][m][i].what && at > c && at < next) next = at;
+                u32 at = apu_frame_steps[r][m][i].at;
+                if (apu_frame_steps[r][m][i].what && at > c && at < next) next = at;
             }
     s_quiet_lo = (u32)c + 1;
     s_quiet_span = next - s_quiet_lo;

@@ -45,3 +45,7 @@ PQ_INLINE void audio_mark_dirty() {
 }
 // One CPU cycle of output (called by apu_cycle while audio.enabled).
 void audio_cycle();
+// The two halves of audio_cycle that the audio unit's fast path (apu_fast.cpp) shares: the mix
+// brought up to date with the channel levels, and one averaged sample filtered into the ring.
+void audio_mix_update();
+void audio_emit(double avg);

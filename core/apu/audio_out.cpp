@@ -83,7 +83,7 @@ int apu_console() {
     return console_request ? console_request : default_console();
 }
 
-static void emit(double avg) {
+void audio_emit(double avg) {
     double out;
     if (audio.model == 2) {
         audio.y1 = audio.a37 * (audio.y1 + avg - audio.prev_in);
@@ -106,7 +106,7 @@ static void emit(double avg) {
         audio.fill++;
 }
 
-void audio_cycle() {
+void audio_mix_update() {
     if (audio.mix_dirty || audio.last_dmc != apu.dmc_level) {
         u8 l[5];
         apu_channel_levels(l);
@@ -114,6 +114,10 @@ void audio_cycle() {
         audio.last_dmc = l[4];
         audio.mix_dirty = 0;
     }
+}
+
+void audio_cycle() {
+    audio_mix_update();
     audio.sum += audio.mix + hw_cart_audio_level();
     audio.count++;
     if (audio.position + 1.0 >= audio.cycles_per_sample) {
@@ -121,7 +125,7 @@ void audio_cycle() {
         double avg = audio.sum / audio.count;
         audio.sum = 0;
         audio.count = 0;
-        emit(avg);
+        audio_emit(avg);
     } else {
         audio.position += 1.0;
     }

@@ -1,0 +1,251 @@
+// The audio unit's fast path beside its reference step (apu_cycle.cpp). Between events every
+// counter of the unit only counts: the frame counter up, the DMC timer down by 2 on get
+// cycles, and with audio output on the pulse timers on get cycles, triangle and noise timers
+// on every cycle. A stretch adds or subtracts the whole count at once; the cycle that holds an
+// event (a timer running out, a frame counter step, a pending $4015/$4017 or length effect, a
+// fetch request, the ports while they move) goes through apu_cycle itself, so every rule of
+// the reference holds there unchanged. The mixer follows the reference arithmetic cycle by
+// cycle over the stretch's constant mix (its double sums are order dependent, so they cannot
+// be multiplied out), which keeps the output samples bit-identical.
+//
+// Owns apu_fast_on; reads and writes the `apu` and `audio` records as apu_cycle does.
+#include "core/apu/apu_fast.h"
+#include "boards/board.h"
+#include "core/apu/apu.h"
+#include "core/apu/apu_internal.h"
+#include "core/bus.h"
+
+u8 apu_fast_on = 1;
+
+// Boards whose expansion sound the mixer reads every cycle (MMC5, Namco 163, Disk System,
+// VRC6, Sunsoft 5B, VRC7): their level moves with the board's own clock, so the output runs
+// through the reference step while one of them is in.
+static bool cart_has_audio() {
+    switch (hw_cart.board) {
+    case 5: case 19: case 20: case 24: case 26: case 69: case 85: return true;
+    default: return false;
+    }
+}
+
+// Nothing short-lived pending and no fetch about to be requested: the next cycles only count.
+static PQ_INLINE bool settled() {
+    u8 busy = (u8)(apu.frame_irq_clear | apu.quarter | apu.half | apu.len[0].pending |
+                   apu.len[1].pending | apu.len[2].pending | apu.len[3].pending |
+                   apu.dmc_enable_delay | apu.dmc_start_delay | apu.dmc_dma_cooldown |
+                   apu.dmc_dma | apu.shift_delay[0] | apu.shift_delay[1] | apu.strobe |
+                   apu.strobed);
+    if (busy || apu.reset_delay != APU_NO_RESET) return false;
+    return !(apu.dmc_playing && !apu.dmc_have_buffer && apu.dmc_bytes);
+}
+
+// Cycles before the frame counter's next step (the counter value a step sits at); with the
+// counter past every step of its mode it runs up to its 16-bit wrap first.
+static PQ_INLINE u32 frame_room(u8 mask, u32 c) {
+    const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
+    for (int i = 0; i < 6; i++)
+        if ((t[i].what & mask) && t[i].at >= c) return t[i].at - c;
+    return 0x10000 - c;
+}
+
+// A stretch starting on parity `put` holds at most s get cycles when it is this long.
+static PQ_INLINE u32 room_for_gets(u32 s, u8 put) {
+    return 2 * s + put;
+}
+
+// Get cycles on which the DMC timer only falls by 2 (it runs out on the first that sees <= 2).
+static PQ_INLINE u32 dmc_safe_gets() {
+    return apu.dmc_timer > 2 ? (u32)(apu.dmc_timer - 1) / 2 : 0;
+}
+
+static PQ_INLINE u32 min32(u32 a, u32 b) {
+    return a < b ? a : b;
+}
+
+// A countdown that reloads `reload` when it is clocked at 0, clocked `ticks` times: the new
+// count, and how many times it ran out.
+static PQ_INLINE u32 countdown(u16 &timer, u32 reload, u32 ticks) {
+    if (ticks <= timer) {
+        timer = (u16)(timer - ticks);
+        return 0;
+    }
+    u32 after = ticks - timer - 1;
+    timer = (u16)(reload - after % (reload + 1));
+    return 1 + after / (reload + 1);
+}
+
+// The channels whose output level cannot move however often their timers run out; their
+// timers then run through a stretch in closed form, the others end it at their next expiry.
+static PQ_INLINE u8 channel_volume(u8 reg, u8 decay) {
+    return (reg & 0x10) ? (reg & 15) : decay;
+}
+
+static PQ_INLINE bool pulse_fixed(int ch) {
+    const ApuPulse &p = apu.pulse[ch];
+    if (!apu.len[ch].counter || p.period < 8) return true;
+    if (!channel_volume(apu.reg[ch * 4], p.env_decay)) return true;
+    // The sweep's target period past $7FF mutes the channel.
+    u8 r = apu.reg[ch * 4 + 1];
+    int change = p.period >> (r & 7);
+    return !(r & 8) && p.period + change >= 0x800;
+}
+
+static PQ_INLINE u16 triangle_period() {
+    return (u16)(apu.reg[10] | (apu.reg[11] & 7) << 8);
+}
+
+// The sequencer steps only with both counters running and a period of 2 or more.
+static PQ_INLINE bool triangle_fixed() {
+    return !(apu.tri_linear && apu.len[2].counter && triangle_period() >= 2);
+}
+
+static PQ_INLINE bool noise_fixed() {
+    return !apu.len[3].counter || !channel_volume(apu.reg[12], apu.noise_env_decay);
+}
+
+// An output unit that is silent with an empty buffer stays so through its expiries: the level
+// holds, the shifter only shifts, and each byte boundary chooses silence again.
+static PQ_INLINE bool dmc_fixed() {
+    return apu.dmc_silent && !apu.dmc_have_buffer && !(apu.dmc_timer & 1) && apu.dmc_timer >= 2 &&
+           !(apu.dmc_rate & 1) && apu.dmc_rate >= 2;
+}
+
+struct Fixed {
+    bool p0, p1, tri, noise, dmc;
+};
+
+// The longest stretch (at most n) in which no cycle holds an event.
+static PQ_INLINE u32 stretch_room(u32 n, bool on, const Fixed &fx) {
+    const u8 put = apu.put;
+    u32 k = min32(n, frame_room(0xFF, apu.counter));
+    if (!fx.dmc) k = min32(k, room_for_gets(dmc_safe_gets(), put));
+    if (on) {
+        if (!fx.p0) k = min32(k, room_for_gets(apu.pulse[0].timer, put));
+        if (!fx.p1) k = min32(k, room_for_gets(apu.pulse[1].timer, put));
+        if (!fx.tri) k = min32(k, apu.tri_timer);
+        if (!fx.noise) k = min32(k, apu.noise_timer);
+    }
+    return k;
+}
+
+// k cycles of output at the mix the channels hold throughout: audio_cycle's arithmetic, cycle
+// by cycle, on locals.
+static void mix_stretch(u32 k) {
+    audio_mix_update();
+    const double add = audio.mix + hw_cart_audio_level();
+    const double step = audio.cycles_per_sample;
+    double sum = audio.sum;
+    double position = audio.position;
+    u32 count = audio.count;
+    while (k--) {
+        sum += add;
+        count++;
+        if (position + 1.0 >= step) {
+            position = position + 1.0 - step;
+            double avg = sum / count;
+            sum = 0;
+            count = 0;
+            audio_emit(avg);
+        } else {
+            position += 1.0;
+        }
+    }
+    audio.sum = sum;
+    audio.position = position;
+    audio.count = count;
+}
+
+static void noise_steps(u32 e) {
+    u16 s = apu.noise_shift;
+    const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
+    while (e--) s = (u16)(s >> 1 | ((s ^ (s >> tap)) & 1) << 14);
+    apu.noise_shift = s;
+}
+
+static void dmc_idle_steps(u32 gets) {
+    // The timer as a countdown of safe get cycles.
+    u16 t = (u16)(apu.dmc_timer / 2 - 1);
+    u32 e = countdown(t, apu.dmc_rate / 2u - 1, gets);
+    apu.dmc_timer = (u16)(2 * (t + 1));
+    if (!e) return;
+    apu.dmc_out_silent = 1;
+    apu.dmc_shifter = e >= 8 ? 0 : (u8)(apu.dmc_shifter >> e);
+    if (e >= apu.dmc_bits) apu.implicit_abort_armed = 0;
+    apu.dmc_bits = (u8)((apu.dmc_bits + 8 - 1 - e % 8) % 8 + 1);
+}
+
+static void run_stretch(u32 k, bool on, const Fixed &fx) {
+    const u8 put = apu.put;
+    const u32 gets = (k + 1 - put) / 2;
+    apu.counter = (u16)(apu.counter + k);
+    if (fx.dmc)
+        dmc_idle_steps(gets);
+    else
+        apu.dmc_timer = (u16)(apu.dmc_timer - 2 * gets);
+    if (on) {
+        for (int ch = 0; ch < 2; ch++) {
+            ApuPulse &p = apu.pulse[ch];
+            u32 e = countdown(p.timer, p.period, gets);
+            p.duty_pos = (u8)((p.duty_pos + e) & 7);
+        }
+        countdown(apu.tri_timer, triangle_period(), k);
+        noise_steps(countdown(apu.noise_timer, (u32)(apu.noise_period - 1), k));
+        mix_stretch(k);
+    }
+    apu.put = (u8)(put ^ (k & 1));
+}
+
+void apu_run_cycles(u32 n) {
+    const bool on = audio.enabled != 0;
+    if (!apu_fast_on || (on && cart_has_audio())) {
+        while (n--) apu_cycle();
+        return;
+    }
+    while (n) {
+        u32 k = 0;
+        Fixed fx;
+        if (settled()) {
+            fx.dmc = dmc_fixed();
+            if (on) {
+                fx.p0 = pulse_fixed(0);
+                fx.p1 = pulse_fixed(1);
+                fx.tri = triangle_fixed();
+                fx.noise = noise_fixed();
+            } else {
+                fx.p0 = fx.p1 = fx.tri = fx.noise = true;
+            }
+            k = stretch_room(n, on, fx);
+        }
+        if (k == 0) {
+            apu_cycle();
+            n--;
+            continue;
+        }
+        run_stretch(k, on, fx);
+        n -= k;
+    }
+}
+
+u32 apu_quiet_cycles() {
+    if (!settled()) return 0;
+    // The clock's next IRQ sample raises the output of a flag already up.
+    if (apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out) return 0;
+    u32 q = 0xFFFFFFFFu;
+    // The flag steps, inhibited or not (the flag rises for two cycles either way); a mode
+    // without them only wraps.
+    const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
+    bool irq_steps = false;
+    for (int i = 0; i < 6; i++) irq_steps |= (t[i].what & (FS_IRQ | FS_OUT)) != 0;
+    if (irq_steps) {
+        u32 d = frame_room(FS_IRQ | FS_OUT, apu.counter);
+        if (apu.counter + d == 0x10000) d += frame_room(FS_IRQ | FS_OUT, 0);
+        q = d;
+    }
+    // The DMC asks for a fetch (or an aborted one) only as its output unit starts a byte: the
+    // expiry that takes the shifter's last bit.
+    if (apu.dmc_playing || apu.dmc_have_buffer || apu.implicit_abort_armed) {
+        u32 first = room_for_gets(dmc_safe_gets(), apu.put);
+        u32 d = first + (u32)(apu.dmc_bits - 1) * apu.dmc_rate;
+        q = min32(q, d);
+    }
+    return q;
+}

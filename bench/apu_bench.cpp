@@ -2,7 +2,7 @@
 // the whole console and the unit's state is kept at every frame's end; then each kept state is
 // run one frame of CPU cycles forward by the chosen path, in catch-up calls of CHUNK cycles.
 // Usage: apu_bench [IMAGE|demo] [FRAMES] [ref|fast|both] [CHUNK] [RATE (0: audio off)].
-// For instruction counts run one path under callgrind with --toggle-collect=replay_frames*.
+// For instruction counts run one path under callgrind with --toggle-collect=replay_frame*.
 #include "boards/board.h"
 #include "core/apu/apu.h"
 #include "core/apu/apu_fast.h"
@@ -37,20 +37,16 @@ static void run_frame() {
 
 static u64 s_check;
 
-// One frame of cycles from every kept state; returns a digest of the results.
-__attribute__((noinline)) void replay_frames(bool fast, u32 frame_cycles, u32 chunk) {
-    for (const Kept &k : s_kept) {
-        apu = k.a;
-        audio = k.o;
-        if (fast) {
-            for (u32 done = 0; done < frame_cycles; done += chunk)
-                apu_run_cycles(frame_cycles - done < chunk ? frame_cycles - done : chunk);
-        } else {
-            for (u32 i = 0; i < frame_cycles; i++) apu_cycle();
-        }
-        s_check = s_check * 131 + apu.counter + apu.dmc_timer + audio.write_index +
-                  (u64)(audio.y1 * 1e9);
+// One frame of cycles from the state in place; returns nothing, folds the result into s_check.
+__attribute__((noinline)) void replay_frame(bool fast, u32 frame_cycles, u32 chunk) {
+    if (fast) {
+        for (u32 done = 0; done < frame_cycles; done += chunk)
+            apu_run_cycles(frame_cycles - done < chunk ? frame_cycles - done : chunk);
+    } else {
+        for (u32 i = 0; i < frame_cycles; i++) apu_cycle();
     }
+    s_check = s_check * 131 + apu.counter + apu.dmc_timer + audio.write_index +
+              (u64)(audio.y1 * 1e9);
 }
 
 int main(int argc, char **argv) {
@@ -95,7 +91,11 @@ int main(int argc, char **argv) {
     for (int fast = 0; fast < 2; fast++) {
         if ((fast && mode == "ref") || (!fast && mode == "fast")) continue;
         auto t0 = std::chrono::steady_clock::now();
-        replay_frames(fast != 0, frame_cycles, chunk);
+        for (const Kept &k : s_kept) {
+            apu = k.a;
+            audio = k.o;
+            replay_frame(fast != 0, frame_cycles, chunk);
+        }
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         printf("%s: %.1f us per frame of the unit (%d frames, chunk %u, audio %s)\n",
                fast ? "fast" : "reference", s * 1e6 / frames, frames, chunk,

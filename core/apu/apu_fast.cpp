@@ -14,8 +14,16 @@
 #include "core/apu/apu.h"
 #include "core/apu/apu_internal.h"
 #include "core/bus.h"
+#include <cstdlib>
 
-u8 apu_fast_on = 1;
+// PELQUIN_APU_REFERENCE=1 keeps the per-cycle step inside the catch-up scheduler (for
+// comparisons; PELQUIN_LOCKSTEP=1 keeps the whole clock in step).
+static u8 fast_from_env() {
+    const char *e = getenv("PELQUIN_APU_REFERENCE");
+    return !(e && *e && *e != '0');
+}
+
+u8 apu_fast_on = fast_from_env();
 
 // Boards whose expansion sound the mixer reads every cycle (MMC5, Namco 163, Disk System,
 // VRC6, Sunsoft 5B, VRC7): their level moves with the board's own clock, so the output runs
@@ -194,10 +202,16 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
     apu.put = (u8)(put ^ (k & 1));
 }
 
-void apu_run_cycles(u32 n) {
+// With Sample, each cycle is followed by the clock's IRQ sample raising the frame output from
+// the flag (apu_catch_up's unit of a cycle). Inside a stretch flag and inhibit hold and nothing
+// reads the output, so one raise at its end is the same.
+template <bool Sample> static void run_cycles(u64 n) {
     const bool on = audio.enabled != 0;
     if (!apu_fast_on || (on && cart_has_audio())) {
-        while (n--) apu_cycle();
+        while (n--) {
+            apu_cycle();
+            if (Sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
+        }
         return;
     }
     while (n) {
@@ -213,32 +227,44 @@ void apu_run_cycles(u32 n) {
             } else {
                 fx.p0 = fx.p1 = fx.tri = fx.noise = true;
             }
-            k = stretch_room(n, on, fx);
+            k = stretch_room(n < 0xFFFFFFFFu ? (u32)n : 0xFFFFFFFFu, on, fx);
         }
         if (k == 0) {
             apu_cycle();
-            n--;
-            continue;
+            k = 1;
+        } else {
+            run_stretch(k, on, fx);
         }
-        run_stretch(k, on, fx);
+        if (Sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
         n -= k;
     }
 }
 
+void apu_run_cycles(u32 n) {
+    run_cycles<false>(n);
+}
+
+void apu_fast_catch_up(u64 n) {
+    run_cycles<true>(n);
+}
+
 u32 apu_quiet_cycles() {
-    if (!settled()) return 0;
+    if (!settled() || apu.oam_dma || apu.implicit_abort) return 0;
     // The clock's next IRQ sample raises the output of a flag already up.
     if (apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out) return 0;
     u32 q = 0xFFFFFFFFu;
-    // The flag steps, inhibited or not (the flag rises for two cycles either way); a mode
+    // The flag steps reach the line only with interrupts allowed and the output still low
+    // (inhibited, the flag rises unseen but by a $4015 read, which catches up first); a mode
     // without them only wraps.
-    const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
-    bool irq_steps = false;
-    for (int i = 0; i < 6; i++) irq_steps |= (t[i].what & (FS_IRQ | FS_OUT)) != 0;
-    if (irq_steps) {
-        u32 d = frame_room(FS_IRQ | FS_OUT, apu.counter);
-        if (apu.counter + d == 0x10000) d += frame_room(FS_IRQ | FS_OUT, 0);
-        q = d;
+    if (!apu.irq_inhibit && !apu.frame_irq_out) {
+        const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
+        bool irq_steps = false;
+        for (int i = 0; i < 6; i++) irq_steps |= (t[i].what & (FS_IRQ | FS_OUT)) != 0;
+        if (irq_steps) {
+            u32 d = frame_room(FS_IRQ | FS_OUT, apu.counter);
+            if (apu.counter + d == 0x10000) d += frame_room(FS_IRQ | FS_OUT, 0);
+            q = d;
+        }
     }
     // The DMC asks for a fetch (or an aborted one) only as its output unit starts a byte: the
     // expiry that takes the shifter's last bit.

@@ -10,7 +10,12 @@ extern u8 apu_fast_on;
 // sample (apu_sample_irq) between the cycles is not part of it.
 void apu_run_cycles(u32 n);
 
-// How many of the next cycles change nothing the CPU samples without an access: the frame
-// IRQ flag and its output, the DMC IRQ, a sample fetch request, the ports. Cycle q (0 = the
-// next one) is the first that may; 0 while anything short-lived is pending. Never late.
+// apu_catch_up's body: n cycles as apu_run_cycles, each followed by the IRQ sample's raise of
+// the frame output from the flag.
+void apu_fast_catch_up(u64 n);
+
+// How many of the next cycles change nothing the CPU sees without an access: the IRQ line's
+// sources (the frame output, the flag about to reach it, the DMC IRQ), a sample fetch request,
+// the DMA units. Cycle q (0 = the next one) is the first that may; 0 while anything
+// short-lived is pending. Never late.
 u32 apu_quiet_cycles();

@@ -66,18 +66,21 @@ std::string difference(const UnitCopy &r) {
     return "";
 }
 
-// What the CPU sees of the unit between accesses.
+// What the CPU sees of the unit between accesses: the IRQ line's sources (a frame flag with
+// interrupts allowed reaches the line at the next sample) and the DMA requests.
 u32 visible() {
-    return (u32)(apu.frame_irq | apu.frame_irq_out << 1 | apu.dmc_irq << 2 | apu.dmc_dma << 3 |
-                 apu.dmc_dma_halt << 4);
+    return (u32)((apu.frame_irq && !apu.irq_inhibit) | apu.frame_irq_out << 1 |
+                 apu.dmc_irq << 2 | apu.dmc_dma << 3 | apu.dmc_dma_halt << 4);
 }
 
-// Runs n reference cycles; fails the test on a cycle inside the promised quiet count whose
-// step changed what the CPU sees.
-void reference_run(u64 n, u32 quiet, const char *where, u64 at) {
+// Runs n reference cycles (with the IRQ sample's raise of the frame output after each when
+// `sample`); fails the test on a cycle inside the promised quiet count whose step changed
+// what the CPU sees.
+void reference_run(u64 n, u32 quiet, const char *where, u64 at, bool sample = false) {
     u32 v = visible();
     for (u64 i = 0; i < n; i++) {
         apu_cycle();
+        if (sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
         if (i < quiet && visible() != v) {
             ADD_FAILURE() << where << ": cycle " << i << " of " << quiet
                           << " promised quiet changed the IRQ/DMA lines (at " << at << ")";
@@ -86,11 +89,14 @@ void reference_run(u64 n, u32 quiet, const char *where, u64 at) {
     }
 }
 
-void fast_run(u64 n, Rng &split) {
+void fast_run(u64 n, Rng &split, bool sample = false) {
     while (n) {
         u32 c = (u32)(split.below(4) == 0 ? 1 + split.below((u32)std::min<u64>(n, 8))
                                           : 1 + split.below((u32)std::min<u64>(n, 70000)));
-        apu_run_cycles(c);
+        if (sample)
+            apu_fast_catch_up(c);
+        else
+            apu_run_cycles(c);
         n -= c;
     }
 }
@@ -158,13 +164,11 @@ std::vector<u64> drive(bool fast, u64 seed, u64 total) {
         if (next_action > now) seg = std::min(seg, next_action - now);
         seg = std::min(seg, total - now);
         if (fast)
-            fast_run(seg, split);
+            fast_run(seg, split, true);
         else
-            reference_run(seg, q, "schedule", now);
+            reference_run(seg, q, "schedule", now, true);
         now += seg;
-        // The clock's side between cycles: the IRQ sample raises the frame output, and the DMA
-        // unit serves a request a few cycles after it is made.
-        if (apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
+        // The DMA unit serves a request a few cycles after it is made.
         log.push_back(now << 8 | visible());
         if (apu.dmc_dma && ++dma_wait >= 3) {
             if (apu.dmc_playing || apu.implicit_abort) dmc_dma_get();

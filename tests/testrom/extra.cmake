@@ -1,11 +1,21 @@
-# The test-ROM harness and one CTest entry per image of the public test ROM manifest.
-# Images named in tests/testrom/expect/*.txt must pass; any other image is reported as
-# skipped when it fails and says "NEW PASS" when it passes, so a regression fails CI and a
-# new pass shows.
+# The test-ROM harness and one CTest entry per image of the public test ROM manifest and
+# CPU/picture alignment (PELQUIN_TESTROM_ALIGNS; "testrom:PATH" is alignment 0,
+# "testrom@N:PATH" alignment N). Images named in tests/testrom/expect/*.txt must pass (at the
+# alignments their line names); any other image is reported as skipped when it fails and says
+# "NEW PASS" when it passes, so a regression fails CI and a new pass shows.
+set(PELQUIN_TESTROM_ALIGNS "0;1;2;3" CACHE STRING "CPU/picture alignments the test ROM list runs at")
 add_executable(pelquin-testrom
   ${CMAKE_CURRENT_LIST_DIR}/pelquin_testrom.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/testrom_machine.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/testrom_machine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testrom_verdict.cpp)
 target_link_libraries(pelquin-testrom PRIVATE pelquin_libs)
+
+# The verdict rules on synthetic frames (no image needed).
+add_executable(test_testrom
+  ${CMAKE_CURRENT_LIST_DIR}/testrom_verdict_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testrom_verdict.cpp)
+target_link_libraries(test_testrom PRIVATE pelquin_libs GTest::gtest GTest::gtest_main)
+gtest_discover_tests(test_testrom DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 
 set(_testrom_manifest "${PELQUIN_TESTROMS}/manifest.tsv")
 if(EXISTS "${_testrom_manifest}")
@@ -22,12 +32,19 @@ if(EXISTS "${_testrom_manifest}")
     if(_path STREQUAL "path")
       continue()
     endif()
-    add_test(NAME "testrom:${_path}"
-      COMMAND pelquin-testrom --result ${_result} --frames ${_frames}
-              --expect ${CMAKE_CURRENT_LIST_DIR}/expect --name ${_path}
-              ${PELQUIN_TESTROMS}/${_path})
-    set_tests_properties("testrom:${_path}" PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
-      LABELS testrom)
+    foreach(_align IN LISTS PELQUIN_TESTROM_ALIGNS)
+      if(_align STREQUAL "0")
+        set(_name "testrom:${_path}")
+      else()
+        set(_name "testrom@${_align}:${_path}")
+      endif()
+      add_test(NAME "${_name}"
+        COMMAND pelquin-testrom --result ${_result} --frames ${_frames} --align ${_align}
+                --expect ${CMAKE_CURRENT_LIST_DIR}/expect --name ${_path}
+                ${PELQUIN_TESTROMS}/${_path})
+      set_tests_properties("${_name}" PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+        LABELS testrom)
+    endforeach()
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_testrom_manifest}")
 else()

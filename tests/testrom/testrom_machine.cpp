@@ -1,5 +1,6 @@
 // Harness console and result protocols (see the README of the public test ROM folder).
 #include "tests/testrom/testrom_machine.h"
+#include "tests/testrom/testrom_verdict.h"
 #include "boards/board.h"
 #include "core/apu/apu.h"
 #include "core/bus.h"
@@ -16,8 +17,9 @@
 
 // The machine's own power-on and run loop, interpreter only (test images carry no native
 // code).
-void testrom_power_on(int align, bool pal) {
+void testrom_power_on(int align, bool pal, int ram_init) {
     region_request = pal ? 1 : 0;
+    if (ram_init >= 0) cyc_ram_init = ram_init;
     cyc_power_on(align);
     cyc_run_native = false;
     cyc_run_power_on();
@@ -113,49 +115,29 @@ static bool run_nestest(const char *image_path, std::string &reason) {
     return true;
 }
 
-// ---- blargg's $6000 status protocol -------------------------------------------------------
+// ---- text on screen -----------------------------------------------------------------------
 
-static u8 s_wram_writes[0x2000];
-static void record_writes(const CycCycleEvent *e) {
-    if (e->kind == 'W' && !e->dma && e->address >= 0x6000 && e->address < 0x8000)
-        s_wram_writes[e->address - 0x6000] = e->value;
+// The nametable pages that $2000-$2FFF show under the mirroring in use, each once, in order:
+// both pages for horizontal or vertical mirroring, one for one-screen, four with four-screen
+// VRAM. (Boards that map nametables themselves are read as their mirroring byte says.)
+static std::string screen_text() {
+    u32 off[4];
+    int n = screen_pages(hw_cart.mirroring, hw_cart.info.four_screen, off);
+    const u8 *pages[4];
+    for (int i = 0; i < n; i++)
+        pages[i] = ppu.ciram + off[i];
+    return screen_decode(pages, n);
 }
 
-static bool run_p6000(const TestromOptions &o, std::string &reason) {
-    memset(s_wram_writes, 0, sizeof s_wram_writes);
-    cyc_trace_cycle_hook = record_writes;
-    cyc_trace_enabled = 1;
-    int frames = o.frames ? o.frames : 900;
-    for (int f = 0; f < frames; f++) {
-        testrom_run_frame();
-        if (o.hashes) print_hashes(f);
-        const u8 *m = s_wram_writes;
-        if (m[1] != 0xDE || m[2] != 0xB0 || m[3] != 0x61) continue;
-        u8 status = m[0];
-        if (status == 0x80) continue;
-        std::string text;
-        for (int i = 4; i < 0x2000 && m[i]; i++) text += (m[i] >= 32 && m[i] < 127) || m[i] == '\n' ? (char)m[i] : '?';
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        for (char &c : text)
-            if (c == '\n') c = ' ';
-        if (status == 0x00) {
-            if (!text.empty()) printf("%s\n", text.c_str());
-            return true;
-        }
-        char buf[64];
-        if (status == 0x81) {
-            reason = "asks for a reset, which this console cannot give (not runnable here)";
-            return false;
-        }
-        snprintf(buf, sizeof buf, "status $%02X: ", status);
-        reason = buf + text;
-        return false;
-    }
-    reason = "no result within " + std::to_string(frames) + " frames";
-    return false;
+static std::string one_line(std::string t) {
+    for (char &c : t)
+        if (c == '\n') c = ' ';
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
 }
 
-// ---- the older framework: result byte in zero page once the CPU loops on itself ------------
+// ---- the CPU's final loop -----------------------------------------------------------------
 
 static bool self_loop(u16 pc) {
     u8 b[3];
@@ -171,68 +153,71 @@ static bool self_loop(u16 pc) {
     return (b[0] == 0x4C && (b[1] | b[2] << 8) == pc) || ((b[0] & 0x1F) == 0x10 && b[1] == 0xFE);
 }
 
-static bool run_zp(const TestromOptions &o, u16 at, std::string &reason) {
-    int frames = o.frames ? o.frames : 300;
-    int last_pc = -1;
+// An NMI leaves a loop while $2000 enables it; an IRQ while unmasked and asserted.
+static bool interruptible() { return ppu.nmi_enable || (!cpu.i && hw.irq_line); }
+
+static bool in_final_loop() { return self_loop(cpu.pc) && !interruptible(); }
+
+// ---- blargg's $6000 status protocol -------------------------------------------------------
+
+static u8 s_wram_writes[0x2000];
+static void record_writes(const CycCycleEvent *e) {
+    if (e->kind == 'W' && !e->dma && e->address >= 0x6000 && e->address < 0x8000)
+        s_wram_writes[e->address - 0x6000] = e->value;
+}
+
+static bool run_p6000(const TestromOptions &o, std::string &reason) {
+    memset(s_wram_writes, 0, sizeof s_wram_writes);
+    cyc_trace_cycle_hook = record_writes;
+    cyc_trace_enabled = 1;
+    int frames = o.frames ? o.frames : 900;
+    P6000Judge j;
     for (int f = 0; f < frames; f++) {
         testrom_run_frame();
         if (o.hashes) print_hashes(f);
-        int pc = cpu.pc;
-        bool settled = pc == last_pc && self_loop((u16)pc);
-        last_pc = pc;
-        if (!settled) continue;
-        u8 r = hw.ram[at];
-        if (r == 1) return true;
-        char buf[80];
-        if (r == 0) snprintf(buf, sizeof buf, "internal error (result byte $%02X = 0)", at);
-        else snprintf(buf, sizeof buf, "sub-test %u failed", r);
-        reason = buf;
-        return false;
+        std::string message;
+        Verdict v = p6000_judge(j, s_wram_writes, j.signature_seen ? std::string() : screen_text(),
+                                in_final_loop(), message, reason);
+        if (v == Verdict::none) continue;
+        if (!message.empty()) printf("%s\n", message.c_str());
+        return v == Verdict::pass;
     }
-    reason = "no final loop within " + std::to_string(frames) + " frames";
+    reason = "no result within " + std::to_string(frames) + " frames";
+    if (!j.signature_seen)
+        reason += " (no $6000 signature, nor a verdict on screen: " + one_line(screen_text()) + ")";
     return false;
 }
 
-// ---- text on screen -----------------------------------------------------------------------
+// ---- the older framework: result byte in zero page once the CPU loops on itself ------------
 
-static std::string screen_text() {
-    std::string s;
-    for (int row = 0; row < 30; row++) {
-        std::string line;
-        for (int col = 0; col < 32; col++) {
-            u8 c = ppu.ciram[row * 32 + col];
-            line += (c >= 32 && c < 127) ? (char)c : ' ';
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) s += line + "\n";
+static bool run_zp(const TestromOptions &o, u16 at, std::string &reason) {
+    int frames = o.frames ? o.frames : 300;
+    ZpJudge j;
+    for (int f = 0; f < frames; f++) {
+        testrom_run_frame();
+        if (o.hashes) print_hashes(f);
+        ZpFrame fr;
+        fr.pc = cpu.pc;
+        fr.self_loop = self_loop(cpu.pc);
+        fr.interruptible = interruptible();
+        fr.result = hw.ram[at];
+        Verdict v = zp_judge(j, fr, at, reason);
+        if (v != Verdict::none) return v == Verdict::pass;
     }
-    return s;
+    reason = zp_timeout_reason(j, frames, at);
+    return false;
 }
 
 static bool run_screen(const TestromOptions &o, std::string &reason) {
     int frames = o.frames ? o.frames : 600;
-    std::string last;
-    int stable = 0;
+    ScreenJudge j;
     for (int f = 0; f < frames; f++) {
         testrom_run_frame();
         if (o.hashes) print_hashes(f);
-        std::string t = screen_text();
-        stable = t == last ? stable + 1 : 0;
-        last = t;
-        if (stable < 30) continue;
-        bool failed = t.find("Fail") != std::string::npos || t.find("Error") != std::string::npos;
-        if (t.find("Passed") != std::string::npos && !failed) return true;
-        if (failed) {
-            std::string one = t;
-            for (char &c : one)
-                if (c == '\n') c = ' ';
-            reason = "screen says: " + one;
-            return false;
-        }
+        Verdict v = screen_judge(j, screen_text(), reason);
+        if (v != Verdict::none) return v == Verdict::pass;
     }
-    std::string one = last;
-    for (char &c : one)
-        if (c == '\n') c = ' ';
+    std::string one = one_line(j.last);
     reason = "no verdict on screen within " + std::to_string(frames) + " frames" +
              (one.empty() ? std::string() : ": " + one);
     return false;
@@ -317,7 +302,7 @@ bool testrom_run(const TestromOptions &o, const char *image_path, const u8 *data
     }
     std::string r = o.result;
     if (r == "nestest") return run_nestest(image_path, reason);
-    testrom_power_on(o.align, o.pal);
+    testrom_power_on(o.align, o.pal, o.ram_init);
     if (r == "p6000") return run_p6000(o, reason);
     if (r == "zp_f8") return run_zp(o, 0xF8, reason);
     if (r == "zp_f0") return run_zp(o, 0xF0, reason);

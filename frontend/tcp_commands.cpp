@@ -185,8 +185,16 @@ static int cmd_screenshot(int id, const char *line) {
         snprintf(f, sizeof f, "\"path\":%s,\"size\":[%d,%d]", q, w, h);
         cyc_tcp_ok(id, f);
     } else if (strcmp(layer, "ui") == 0) {
-        snprintf(s_win.ui_shot_path, sizeof s_win.ui_shot_path, "%s", path);
-        s_win.ui_shot_id = id;
+        // Answered at the next present; every request keeps its own place and gets one reply.
+        if (s_win.ui_shot_count == UI_SHOTS) {
+            cyc_tcp_err(id, "screenshot: 16 ui screenshots already wait for the next present");
+            return 0;
+        }
+        UiShot &u = s_win.ui_shots[s_win.ui_shot_count++];
+        u.id = id;
+        u.client = cyc_tcp_client_serial();
+        snprintf(u.path, sizeof u.path, "%s", path);
+        cyc_tcp_owe(1);
     } else {
         cyc_tcp_err(id, "screenshot: layer is picture (the game alone) or ui (what the window "
                         "presents)");

@@ -43,6 +43,8 @@ bool s_peer_done;   // the client closed its sending side: serve what is left, t
 std::string s_out;  // replies not yet taken by the socket, from s_out_off on
 size_t s_out_off;
 bool s_client_closed; // set when the client went away inside a handler
+unsigned s_serial;    // the current client's number; every accepted client gets a new one
+int s_owed;           // deferred replies the current client still waits for
 
 size_t pending_output() { return s_out.size() - s_out_off; }
 
@@ -146,6 +148,8 @@ void accept_clients() {
         if (fd < 0) return;
         if (s_client < 0) {
             s_client = fd;
+            s_serial++;
+            s_owed = 0;
             s_in_len = 0;
             s_discarding = false;
             s_first_line = true;
@@ -300,9 +304,17 @@ bool cyc_tcp_start(int port) {
     return true;
 }
 
+unsigned cyc_tcp_client_serial() { return s_client >= 0 ? s_serial : 0; }
+
+void cyc_tcp_owe(int delta) {
+    s_owed += delta;
+    if (s_owed < 0) s_owed = 0;
+}
+
 void cyc_tcp_close_client() {
     pq_tcp_close(s_client);
     s_client = -1;
+    s_owed = 0;
     s_client_closed = true;
     s_in_len = 0;
     s_out.clear();
@@ -317,7 +329,7 @@ static void serve_client() {
     if (s_client < 0 || s_client_closed) return;
     // A client that has closed its side is closed once its last line was served.
     bool line_waiting = !s_discarding && memchr(s_in, '\n', s_in_len) != nullptr;
-    if (s_peer_done && !line_waiting) {
+    if (s_peer_done && !line_waiting && s_owed == 0) {
         flush_output();
         if (s_client >= 0) {
             pq_tcp_close_gently(s_client);

@@ -33,7 +33,6 @@ static void init_defaults() {
     if (s_defaults_set) return;
     s_defaults_set = true;
     s_win.exit_after = -1;
-    s_win.ui_shot_id = -1;
     s_win.aim_x = s_win.aim_y = -1;
     cyc_settings_default(&s_win.set);
 }
@@ -364,6 +363,7 @@ static void release_video() {
 static void shutdown_window() {
     cyc_diagnostics_note("game loop ended; releasing SDL resources");
     window_save_settings();
+    window_refuse_ui_shots("screenshot: the window closed before its next present");
     cyc_tcp_stop();
     if (s_win.audio_dev) SDL_CloseAudioDevice(s_win.audio_dev);
     s_win.audio_dev = 0;

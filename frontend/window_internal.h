@@ -7,7 +7,14 @@
 #include "frontend/settings.h"
 #include <SDL2/SDL.h>
 
-enum { HOLD_ACTIONS = 16 };
+enum { HOLD_ACTIONS = 16, UI_SHOTS = 16 };
+
+// A TCP "ui" screenshot waiting for the next present, with the client that asked.
+struct UiShot {
+    int id;
+    unsigned client; // cyc_tcp_client_serial() when asked
+    char path[1024];
+};
 
 struct VirtualPadStep {
     i32 frame;
@@ -55,9 +62,9 @@ struct WindowState {
     // toast
     u8 toast_visible;
     char toast_title[64], toast_body[256];
-    // window screenshot request
-    char ui_shot_path[1024];
-    int ui_shot_id;
+    // window screenshot requests, each answered once at the next present
+    UiShot ui_shots[UI_SHOTS];
+    int ui_shot_count;
     // Zapper
     u8 zapper_tcp;
     int aim_x, aim_y;
@@ -72,6 +79,8 @@ struct WindowState {
 extern WindowState s_win;
 
 void window_save_settings();
+// Answers every waiting ui screenshot of the connected client with an error (the window ends).
+void window_refuse_ui_shots(const char *why);
 void window_apply_settings();
 void window_open_pads();
 const u32 *window_picture(int *w, int *h);

@@ -219,6 +219,16 @@ static void disk_toast(u64 ticks) {
                         sizeof s_win.toast_body);
 }
 
+void window_refuse_ui_shots(const char *why) {
+    for (int i = 0; i < s_win.ui_shot_count; i++) {
+        const UiShot &u = s_win.ui_shots[i];
+        if (u.client == 0 || u.client != cyc_tcp_client_serial()) continue;
+        cyc_tcp_err(u.id, why);
+        cyc_tcp_owe(-1);
+    }
+    s_win.ui_shot_count = 0;
+}
+
 static void present() {
     int w = 0, h = 0;
     const u32 *pic = window_picture(&w, &h);
@@ -244,18 +254,23 @@ static void present() {
         SDL_Rect dst = {0, 0, w, h};
         SDL_RenderCopy(s_win.renderer, s_win.texture, nullptr, &dst);
         draw_crosshair(w);
-        if (s_win.ui_shot_id >= 0) {
+        // Each waiting ui screenshot of the connected client is written and answered; those of
+        // a client that has gone are dropped (no other client gets their replies).
+        for (int i = 0; i < s_win.ui_shot_count; i++) {
+            const UiShot &u = s_win.ui_shots[i];
+            if (u.client == 0 || u.client != cyc_tcp_client_serial()) continue;
             int ow = 0, oh = 0;
-            if (read_output(s_win.ui_shot_path, &ow, &oh)) {
+            if (read_output(u.path, &ow, &oh)) {
                 char q[1100], fields[1200];
-                cyc_tcp_quote(s_win.ui_shot_path, q, sizeof q);
+                cyc_tcp_quote(u.path, q, sizeof q);
                 snprintf(fields, sizeof fields, "\"path\":%s,\"size\":[%d,%d]", q, ow, oh);
-                cyc_tcp_ok(s_win.ui_shot_id, fields);
+                cyc_tcp_ok(u.id, fields);
             } else {
-                cyc_tcp_err(s_win.ui_shot_id, SDL_GetError());
+                cyc_tcp_err(u.id, SDL_GetError());
             }
-            s_win.ui_shot_id = -1;
+            cyc_tcp_owe(-1);
         }
+        s_win.ui_shot_count = 0;
         if (s_win.present_out[0] && s_win.present_every > 0 &&
             s_win.iterations % s_win.present_every == 0) {
             const char *base = s_win.present_out;

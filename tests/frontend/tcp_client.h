@@ -57,6 +57,25 @@ struct Client {
         }
         return "";
     }
+    // The next reply line without sending anything ("" after 10 s or when the server closed).
+    std::string next_line() {
+        for (int i = 0; i < 200; i++) {
+            size_t nl = pending.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buf[4096];
+                ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) return "";
+                pending.append(buf, (size_t)n);
+            }
+        }
+        return "";
+    }
     ~Client() {
         if (fd >= 0) close(fd);
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include "tcp_client.h"
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -401,6 +402,56 @@ TEST(WindowVpad, UnknownTokenStopsReadingAndAttachesNothing) {
     EXPECT_EQ(read(d.file("stdout.txt")).find("virtual controller attached"), std::string::npos);
 }
 
+
+// A ui screenshot is answered at the next present, and every request gets exactly one reply:
+// two sent together both get theirs; a client that stops sending still gets what it is owed;
+// a client that left before its reply leaves nothing for the next client.
+TEST(WindowTcp, EveryUiScreenshotGetsOneReply) {
+    TempDir d;
+    int port = free_port();
+    Child c;
+    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    {
+        Client cl;
+        ASSERT_TRUE(cl.connect_to(port)) << read(d.file("stderr.txt"));
+        std::string first = cl.ask("{\"id\":1,\"cmd\":\"screenshot\",\"layer\":\"ui\",\"path\":\"a.png\"}\n"
+                                   "{\"id\":2,\"cmd\":\"screenshot\",\"layer\":\"ui\",\"path\":\"b.png\"}");
+        std::string second = cl.next_line();
+        EXPECT_EQ(first.rfind("{\"id\":1,\"ok\":true,\"path\":\"a.png\",\"size\":[", 0), 0u) << first;
+        EXPECT_EQ(second.rfind("{\"id\":2,\"ok\":true,\"path\":\"b.png\",\"size\":[", 0), 0u) << second;
+    }
+    {
+        Client cl;
+        ASSERT_TRUE(cl.connect_to(port));
+        std::string req = "{\"id\":3,\"cmd\":\"screenshot\",\"layer\":\"ui\",\"path\":\"c.png\"}\n";
+        ASSERT_EQ(send(cl.fd, req.data(), req.size(), MSG_NOSIGNAL), (ssize_t)req.size());
+        shutdown(cl.fd, SHUT_WR);
+        std::string reply = cl.next_line();
+        EXPECT_EQ(reply.rfind("{\"id\":3,\"ok\":true,\"path\":\"c.png\"", 0), 0u) << reply;
+        EXPECT_EQ(cl.next_line(), "") << "then the server closes";
+    }
+    {
+        Client gone;
+        ASSERT_TRUE(gone.connect_to(port));
+        std::string req = "{\"id\":4,\"cmd\":\"screenshot\",\"layer\":\"ui\",\"path\":\"d.png\"}\n";
+        ASSERT_EQ(send(gone.fd, req.data(), req.size(), MSG_NOSIGNAL), (ssize_t)req.size());
+    }
+    std::unique_ptr<Client> next;
+    std::string reply;
+    for (int i = 0; i < 20; i++) {
+        next = std::make_unique<Client>();
+        ASSERT_TRUE(next->connect_to(port));
+        reply = next->ask("{\"id\":5,\"cmd\":\"ping\"}");
+        if (reply.rfind("{\"id\":0,\"ok\":false,\"err\":\"busy\"}", 0) != 0) break;
+        usleep(50000); // the server has not yet seen the last client go
+    }
+    EXPECT_EQ(reply.rfind("{\"id\":5,\"ok\":true,\"frame\":", 0), 0u) << reply;
+    EXPECT_EQ(next->ask("{\"id\":6,\"cmd\":\"quit\"}"), "{\"id\":6,\"ok\":true}");
+    EXPECT_EQ(c.wait_exit(), 0);
+    struct stat st;
+    for (const char *f : {"a.png", "b.png", "c.png"})
+        EXPECT_EQ(stat(d.file(f).c_str(), &st), 0) << f;
+}
 
 TEST(WindowTcp, HeldScreenshotShortcutWritesOneFile) {
     TempDir d;

@@ -2,6 +2,7 @@
 #include "core/trace.h"
 #include "services/mod_sections.h"
 #include "services/savestate.h"
+#include "fds/disk_image.h"
 #include "services_fixture.h"
 #include <cstdlib>
 #include <string>
@@ -76,7 +77,8 @@ TEST_F(SaveState, RefusedFilesChangeNothing) {
     std::vector<u8> good = save_now();
     auto with = [&](size_t at, u32 value) {
         std::vector<u8> s = good;
-        for (int i = 0; i < 4; i++) s[at + i] = (u8)(value >> (8 * i));
+        if (s.size() >= at + 4)
+            for (int i = 0; i < 4; i++) s[at + i] = (u8)(value >> (8 * i));
         return s;
     };
     std::vector<u8> trailing = good;
@@ -252,6 +254,133 @@ TEST_F(SaveState, ClockTickLimitsFollowTheRegion) {
         }
     }
     cyc_set_region(0);
+}
+
+// The TIME, FDSM/FDSH and HOST sections are checked before anything changes: each refusal has
+// its line and leaves the machine as it was.
+std::vector<u8> replace_section(std::vector<u8> s, const char *tag, std::vector<u8> payload) {
+    size_t at = find_section(s, tag);
+    u32 old = rd32(&s[at + 4]);
+    s.erase(s.begin() + (long)at + 8, s.begin() + (long)at + 8 + old);
+    s.insert(s.begin() + (long)at + 8, payload.begin(), payload.end());
+    u32 n = (u32)payload.size();
+    for (int i = 0; i < 4; i++) s[at + 4 + i] = (u8)(n >> (8 * i));
+    return s;
+}
+
+std::vector<u8> section_payload(const std::vector<u8> &s, const char *tag) {
+    size_t at = find_section(s, tag);
+    return std::vector<u8>(s.begin() + (long)at + 8, s.begin() + (long)at + 8 + rd32(&s[at + 4]));
+}
+
+std::vector<u8> renamed(std::vector<u8> s, const char *tag, const char *to) {
+    memcpy(&s[find_section(s, tag)], to, 4);
+    return s;
+}
+
+std::vector<u8> with_version(std::vector<u8> s, u32 v) {
+    for (int i = 0; i < 4; i++) s[8 + i] = (u8)(v >> (8 * i));
+    return s;
+}
+
+// TIME: {u16 count, u16 current line, u8 active, 3 zero bytes}.
+std::vector<u8> time_payload(u16 count, u16 line, u8 active, u8 pad = 0) {
+    return {(u8)count, (u8)(count >> 8), (u8)line, (u8)(line >> 8), active, pad, 0, 0};
+}
+
+size_t host_save(void *buf, size_t cap) {
+    if (buf && cap >= 4) memcpy(buf, "HOST", 4);
+    return 4;
+}
+int host_accepts(const void *p, size_t n, int, const void *) { return n == 4 && !memcmp(p, "HOST", 4); }
+
+struct RefusalCase {
+    const char *name;
+    std::vector<u8> bytes;
+    const char *message;
+};
+
+void expect_refused(const std::vector<RefusalCase> &cases) {
+    Hashes before = hashes();
+    for (const RefusalCase &c : cases) {
+        char err[160] = "";
+        EXPECT_FALSE(cyc_state_load(c.bytes.data(), c.bytes.size(), err, sizeof err)) << c.name;
+        EXPECT_STREQ(err, c.message) << c.name;
+        EXPECT_TRUE(hashes() == before) << c.name;
+    }
+}
+
+TEST_F(SaveState, TimeHostAndDiskSectionsAreCheckedFirst) {
+    const char *time = "invalid CPU budget enhancement state";
+    const char *host = "save state's host section does not match this host";
+    const char *disk = "save state of a disk program";
+    std::vector<u8> good = save_now();
+    ASSERT_NE(find_section(good, "TIME"), std::string::npos);
+    std::vector<RefusalCase> cases = {
+        {"TIME missing", renamed(good, "TIME", "TIMX"), time},
+        {"TIME of 7 bytes", replace_section(good, "TIME", std::vector<u8>(7, 0)), time},
+        {"TIME in a version-1 state", with_version(good, 1), time},
+        {"extra lines on a board without them", replace_section(good, "TIME", time_payload(1, 0, 0)), time},
+        {"current line past 262", replace_section(good, "TIME", time_payload(0, 263, 1)), time},
+        {"active flag 2", replace_section(good, "TIME", time_payload(0, 0, 2)), time},
+        {"inactive with a current line", replace_section(good, "TIME", time_payload(0, 5, 0)), time},
+        {"active without a current line", replace_section(good, "TIME", time_payload(0, 0, 1)), time},
+        {"padding", replace_section(good, "TIME", time_payload(0, 0, 0, 1)), time},
+        {"FDSM on a cartridge", insert_before_end(good, "FDSM", std::vector<u8>(96, 0)), disk},
+        {"FDSH on a cartridge", insert_before_end(good, "FDSH", std::vector<u8>(80, 0)), disk},
+        {"HOST without host hooks", insert_before_end(good, "HOST", {'H', 'O', 'S', 'T'}), host},
+    };
+    expect_refused(cases);
+    // With the host's hooks set its section must be there and be accepted by its check.
+    HostStateHooks hooks = {host_save, host_accepts};
+    cyc_state_set_host(&hooks);
+    std::vector<u8> hosted = save_now();
+    ASSERT_NE(find_section(hosted, "HOST"), std::string::npos);
+    expect_refused({
+        {"HOST missing", good, host},
+        {"HOST refused by the host", replace_section(hosted, "HOST", {'h', 'o', 's', 't'}), host},
+    });
+    char err[160] = "";
+    EXPECT_TRUE(cyc_state_load(hosted.data(), hosted.size(), err, sizeof err)) << err;
+    cyc_state_set_host(nullptr);
+}
+
+// A disk machine: the state must carry its media and HLE sections, and the media must fit the
+// loaded image under the same drive options.
+TEST_F(SaveState, DiskSectionsMustFitTheLoadedDisk) {
+    std::vector<u8> bios(8192, 0xEA);
+    bios[0] = 0x4C, bios[1] = 0x00, bios[2] = 0xE0; // JMP $E000
+    for (int v = 0x1FFA; v < 0x2000; v += 2) bios[v] = 0x00, bios[v + 1] = 0xE0;
+    std::vector<u8> img = {'F', 'D', 'S', 0x1A, 1};
+    img.resize(16 + 65500, 0);
+    const char hvc[] = "\x01*NINTENDO-HVC*";
+    memcpy(&img[16], hvc, 15);
+    img[16 + 56] = 2;
+    ASSERT_TRUE(cyc_load_fds(bios.data(), bios.size(), img.data(), img.size(), nullptr));
+    cyc_set_region(0);
+    cyc_power_on(0);
+    cyc_run_power_on();
+    services_run_frames(2);
+    std::vector<u8> good = save_now();
+    const char *other = "save state of another disk image or FDS options";
+    std::vector<u8> media = section_payload(good, "FDSM");
+    std::vector<u8> other_profile = media;
+    other_profile[0] = 2; // the drive options lead the media payload
+    std::vector<u8> other_base = media;
+    other_base[96 + 4] ^= 1; // the side's base CRC-32 ties the state to the image
+    std::vector<u8> hle = section_payload(good, "FDSH");
+    hle.pop_back();
+    expect_refused({
+        {"FDSM missing", renamed(good, "FDSM", "FDSX"), other},
+        {"FDSH missing", renamed(good, "FDSH", "FDSX"), other},
+        {"FDSH of another size", replace_section(good, "FDSH", hle), other},
+        {"another timing profile", replace_section(good, "FDSM", other_profile), other},
+        {"another image", replace_section(good, "FDSM", other_base), other},
+    });
+    char err[160] = "";
+    EXPECT_TRUE(cyc_state_load(good.data(), good.size(), err, sizeof err)) << err;
+    cyc_fds_free_media();
+    services_fixture_power_on();
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "frontend/settings.h"
 #include <SDL2/SDL.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +186,13 @@ TEST(Settings, MissingFileAndFailedWriteKeepThings) {
     cyc_settings_default(&s);
     s.Volume = 7;
     EXPECT_FALSE(cyc_settings_load(&s, d.file("absent.ini").c_str(), nullptr, nullptr));
+    EXPECT_EQ(s.Volume, 7);
+    // A file that opens but fails on reading (a folder of that name) counts as unreadable and
+    // changes nothing.
+    ASSERT_EQ(mkdir(d.file("folder.ini").c_str(), 0755), 0);
+    errno = 0;
+    EXPECT_FALSE(cyc_settings_load(&s, d.file("folder.ini").c_str(), nullptr, nullptr));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(s.Volume, 7);
     std::string p = d.file("config.ini");
     write(p, "old");

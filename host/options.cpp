@@ -40,7 +40,12 @@ void host_print_usage(FILE *out, const char *program) {
 
 void host_print_help(FILE *out, const char *program) {
     host_print_usage(out, program);
-    fputs("       --help, -h: this text; --version: the program's version\n"
+    // The options the usage text above leaves out.
+    fputs("       also: [--headless] [--mem-frame N --mem-out FILE] [--frame-log-at vblank|mesen]\n"
+          "       [--ram-init zeros|ones|pattern]\n"
+          "       window: [--virtual-pad FILE] [--window-input FILE] [--exit-after N]\n"
+          "       [--hidden] [--uncapped] (with --exit-after)\n"
+          "       --help, -h: this text; --version: the program's version\n"
           "       --NAME=VALUE is the same as --NAME VALUE\n",
           out);
     // Where this run would keep the user's files (a config.ini or saves/ beside the program

@@ -19,6 +19,21 @@ TEST(UserCommandLine, HelpGoesToStandardOutputAndSucceeds) {
     }
 }
 
+// Every option the parser knows (each name quoted on its own in its source) is in --help.
+TEST(UserCommandLine, HelpNamesEveryOption) {
+    std::string source = read_file(std::string(PELQUIN_SOURCE_DIR) + "/host/options.cpp");
+    ASSERT_NE(source, "");
+    ProgramResult r = run_program(runtime_program(), {"--help"});
+    std::regex name("\"(--[a-z0-9-]+)\"");
+    int seen = 0;
+    for (std::sregex_iterator it(source.begin(), source.end(), name), end; it != end; ++it) {
+        std::string option = (*it)[1];
+        seen++;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(option + "([^a-z0-9-]|$)"))) << option;
+    }
+    EXPECT_GT(seen, 50);
+}
+
 TEST(UserCommandLine, VersionNamesTheProgramAndTheProjectVersion) {
     const std::pair<std::string, std::string> programs[] = {{runtime_program(), "pelquin-runtime"},
                                                             {game_program(), "pelquin"}};

@@ -1,7 +1,8 @@
 // The audio unit alone, reference step against the fast path. The image runs FRAMES frames on
 // the whole console and the unit's state is kept at every frame's end; then each kept state is
 // run one frame of CPU cycles forward by the chosen path, in catch-up calls of CHUNK cycles.
-// Usage: apu_bench [IMAGE|demo] [FRAMES] [ref|fast|both] [CHUNK] [RATE (0: audio off)].
+// Usage: apu_bench [IMAGE|demo] [FRAMES] [ref|fast|both] [CHUNK] [RATE (0: audio off)] [noise]
+// ("noise" turns a loud noise channel at its shortest period on in every kept state).
 // For instruction counts run one path under callgrind with --toggle-collect=replay_frame*.
 #include "boards/board.h"
 #include "core/apu/apu.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
     std::string mode = argc > 3 ? argv[3] : "both";
     u32 chunk = argc > 4 ? (u32)atoi(argv[4]) : 29781;
     int rate = argc > 5 ? atoi(argv[5]) : 0;
+    bool noise = argc > 6 && std::string(argv[6]) == "noise";
     if (frames < 1 || chunk < 1) {
         fputs("frames and chunk must be positive\n", stderr);
         return 1;
@@ -87,6 +89,19 @@ int main(int argc, char **argv) {
         s_kept[(size_t)i].a = apu;
         s_kept[(size_t)i].o = audio;
     }
+    if (noise) {
+        for (Kept &k : s_kept) {
+            apu = k.a;
+            audio = k.o;
+            apu_write(0x4015, (u8)(0x08 | (apu.dmc_bytes ? 0x10 : 0) | 0x07));
+            apu_write(0x400C, 0x3F);
+            apu_write(0x400E, 0x00);
+            apu_write(0x400F, 0x08);
+            for (int i = 0; i < 8; i++) apu_cycle();
+            k.a = apu;
+            k.o = audio;
+        }
+    }
     const u32 frame_cycles = hw_region_timing.pal ? 33248 : 29781;
     for (int fast = 0; fast < 2; fast++) {
         if ((fast && mode == "ref") || (!fast && mode == "fast")) continue;
@@ -97,9 +112,9 @@ int main(int argc, char **argv) {
             replay_frame(fast != 0, frame_cycles, chunk);
         }
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        printf("%s: %.1f us per frame of the unit (%d frames, chunk %u, audio %s)\n",
+        printf("%s: %.1f us per frame of the unit (%d frames, chunk %u, audio %s%s)\n",
                fast ? "fast" : "reference", s * 1e6 / frames, frames, chunk,
-               rate ? "on" : "off");
+               rate ? "on" : "off", noise ? ", loud noise" : "");
     }
     printf("digest %016llx\n", (unsigned long long)s_check);
     return 0;

@@ -130,21 +130,58 @@ static PQ_INLINE u32 stretch_room(u32 n, bool on, const Fixed &fx) {
         if (!fx.p0) k = min32(k, room_for_gets(apu.pulse[0].timer, put));
         if (!fx.p1) k = min32(k, room_for_gets(apu.pulse[1].timer, put));
         if (!fx.tri) k = min32(k, apu.tri_timer);
-        if (!fx.noise) k = min32(k, apu.noise_timer);
     }
     return k;
 }
 
-// k cycles of output at the mix the channels hold throughout: audio_cycle's arithmetic, cycle
-// by cycle, on locals.
-static void mix_stretch(u32 k) {
+static PQ_INLINE u16 noise_step(u16 s, int tap) {
+    return (u16)(s >> 1 | ((s ^ (s >> tap)) & 1) << 14);
+}
+
+static void noise_steps(u32 e) {
+    u16 s = apu.noise_shift;
+    const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
+    while (e--) s = noise_step(s, tap);
+    apu.noise_shift = s;
+}
+
+// k cycles of output: audio_cycle's arithmetic, cycle by cycle, on locals. The mix holds
+// throughout, or with Noise (an audible noise channel, the one timer fast enough to make
+// events dense) it follows the shift register's bit 0 between two values, the noise timer and
+// register stepping here as noise_timer steps them.
+template <bool Noise> static void mix_stretch(u32 k) {
     audio_mix_update();
-    const double add = audio.mix + hw_cart_audio_level();
+    const float cart = hw_cart_audio_level();
+    double add = audio.mix + cart;
+    float mix_on = 0, mix_off = 0;
+    double add_on = 0, add_off = 0;
+    u16 nt = apu.noise_timer, ns = apu.noise_shift;
+    const u16 reload = (u16)(apu.noise_period - 1);
+    const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
+    if (Noise) {
+        u8 l[5];
+        apu_channel_levels(l);
+        l[3] = channel_volume(apu.reg[12], apu.noise_env_decay);
+        mix_on = audio_mix_of(l);
+        l[3] = 0;
+        mix_off = audio_mix_of(l);
+        add_on = mix_on + cart;
+        add_off = mix_off + cart;
+    }
     const double step = audio.cycles_per_sample;
     double sum = audio.sum;
     double position = audio.position;
     u32 count = audio.count;
     while (k--) {
+        if (Noise) {
+            if (nt) {
+                nt--;
+            } else {
+                nt = reload;
+                ns = noise_step(ns, tap);
+                add = (ns & 1) ? add_off : add_on;
+            }
+        }
         sum += add;
         count++;
         if (position + 1.0 >= step) {
@@ -160,13 +197,11 @@ static void mix_stretch(u32 k) {
     audio.sum = sum;
     audio.position = position;
     audio.count = count;
-}
-
-static void noise_steps(u32 e) {
-    u16 s = apu.noise_shift;
-    const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
-    while (e--) s = (u16)(s >> 1 | ((s ^ (s >> tap)) & 1) << 14);
-    apu.noise_shift = s;
+    if (Noise) {
+        apu.noise_timer = nt;
+        apu.noise_shift = ns;
+        audio.mix = (ns & 1) ? mix_off : mix_on;
+    }
 }
 
 static void dmc_idle_steps(u32 gets) {
@@ -196,8 +231,12 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
             p.duty_pos = (u8)((p.duty_pos + e) & 7);
         }
         countdown(apu.tri_timer, triangle_period(), k);
-        noise_steps(countdown(apu.noise_timer, (u32)(apu.noise_period - 1), k));
-        mix_stretch(k);
+        if (fx.noise) {
+            noise_steps(countdown(apu.noise_timer, (u32)(apu.noise_period - 1), k));
+            mix_stretch<false>(k);
+        } else {
+            mix_stretch<true>(k);
+        }
     }
     apu.put = (u8)(put ^ (k & 1));
 }

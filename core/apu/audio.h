@@ -48,4 +48,5 @@ void audio_cycle();
 // The two halves of audio_cycle that the audio unit's fast path (apu_fast.cpp) shares: the mix
 // brought up to date with the channel levels, and one averaged sample filtered into the ring.
 void audio_mix_update();
+float audio_mix_of(const u8 levels[5]); // the mixer's value for the five channel levels
 void audio_emit(double avg);

@@ -106,11 +106,15 @@ void audio_emit(double avg) {
         audio.fill++;
 }
 
+float audio_mix_of(const u8 l[5]) {
+    return s_pulse_table[l[0] + l[1]] + s_tnd_table[3 * l[2] + 2 * l[3] + l[4]];
+}
+
 void audio_mix_update() {
     if (audio.mix_dirty || audio.last_dmc != apu.dmc_level) {
         u8 l[5];
         apu_channel_levels(l);
-        audio.mix = s_pulse_table[l[0] + l[1]] + s_tnd_table[3 * l[2] + 2 * l[3] + l[4]];
+        audio.mix = audio_mix_of(l);
         audio.last_dmc = l[4];
         audio.mix_dirty = 0;
     }

@@ -52,3 +52,15 @@ else()
     COMMAND ${CMAKE_COMMAND} -E echo "test ROM folder absent (${PELQUIN_TESTROMS}): images skipped")
   set_tests_properties("testrom:manifest" PROPERTIES SKIP_REGULAR_EXPRESSION "absent")
 endif()
+
+# Two images of our own that show the rules on the whole console: a zero-page test that waits
+# in an NMI-driven jump-to-self before its end, and a $6000-protocol test that finds no RAM
+# there and prints its pass on the second nametable only.
+set(_fx ${CMAKE_SOURCE_DIR}/tests/roms/testrom)
+pelquin_assemble(_fx_wait testrom_wait_loop.nes ${_fx}/wait_loop.s ${_fx}/nrom.cfg)
+pelquin_assemble(_fx_probe testrom_screen_probe.nes ${_fx}/screen_probe.s ${_fx}/nrom.cfg)
+add_custom_target(pelquin_testrom_fixtures ALL DEPENDS ${_fx_wait} ${_fx_probe})
+add_test(NAME "testrom:fixture/wait_loop"
+  COMMAND pelquin-testrom --result zp_f8 --frames 120 ${_fx_wait})
+add_test(NAME "testrom:fixture/screen_probe"
+  COMMAND pelquin-testrom --result p6000 --frames 120 ${_fx_probe})

@@ -5,6 +5,7 @@
 #include "runtime/native.h"
 #include "boards/board.h"
 #include "core/bus.h"
+#include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
 #include <cstdio>
 #include "runtime/run_loop.h"
@@ -14,17 +15,45 @@
 static u8 s_reported[8192]; // one bit per CPU address: fallback already reported
 static const CycNativeView *s_views = VIEWS;
 
+// The view row of each 4 KB ROM slot ($8000-$FFFF) under the PRG mapping it was looked up
+// for: a bank switch changes the slot's prg_off word, which no longer matches its key, so
+// the run loop's per-instruction lookup is one compare and one bitmap test.
+static u32 s_slot_key[8];
+static u8 s_slot_known; // bit per slot: key and row filled
+static const CycNativeView *s_slot_view[8];
+u8 cyc_native_any;
+
+static bool any_entries(const CycNativeView *views) {
+    for (int i = 0; i < 256; i++)
+        if (views[i].bits) return true;
+    return false;
+}
+[[maybe_unused]] static const bool s_any_init = (cyc_native_any = any_entries(VIEWS), true);
+
 void cyc_native_set_views(const CycNativeView *views) {
     s_views = views ? views : VIEWS;
+    cyc_native_any = any_entries(s_views);
+    s_slot_known = 0;
     memset(s_reported, 0, sizeof s_reported);
 }
 
+__attribute__((noinline)) static void slot_fill(int slot, u32 off) {
+    s_slot_key[slot] = off;
+    s_slot_known |= (u8)(1u << slot);
+    u32 bank = off >> 12;
+    bool rom = !(off & (PRG_OFF_RAM | PRG_OFF_OPEN));
+    const CycNativeView *v = rom && bank <= 31 ? &s_views[bank * 8 + slot] : nullptr;
+    s_slot_view[slot] = v && v->bits ? v : nullptr;
+}
+
 static PQ_INLINE const CycNativeView *view_for(u16 address) {
-    if (!hw_prg_is_rom(address) || !hw_prg_is_stable()) return nullptr;
-    u32 bank = hw_prg_bank4(address);
-    if (bank > 31) return nullptr;
-    const CycNativeView *v = &s_views[bank * 8 + ((address >> 12) & 7)];
-    if (!v->bits || !((v->bits[(address & 0xFFF) >> 3] >> (address & 7)) & 1)) return nullptr;
+    if (address < 0x8000) return nullptr;
+    int slot = (address >> 12) & 7;
+    u32 off = (u32)hw_cart.prg_off[slot];
+    if (PQ_UNLIKELY(!((s_slot_known >> slot) & 1) || s_slot_key[slot] != off)) slot_fill(slot, off);
+    const CycNativeView *v = s_slot_view[slot];
+    if (!v || !((v->bits[(address & 0xFFF) >> 3] >> (address & 7)) & 1)) return nullptr;
+    if (!hw_prg_is_stable()) return nullptr;
     return v;
 }
 

@@ -13,6 +13,9 @@ struct CycNativeView {
 
 struct CycRamView;
 
+// Some view of the table has an entry bitmap (a build without native code has none; the run
+// loop then makes no lookup).
+extern u8 cyc_native_any;
 bool cyc_native_has(u16 address);
 void cyc_native_run();
 int cyc_native_prg_code_byte(u32 offset);

@@ -15,6 +15,7 @@
 
 u64 cyc_ramview_stats[RVS_COUNT];
 u8 cyc_ramview_code_dirty;
+u8 cyc_ramview_any;
 
 namespace {
 
@@ -127,6 +128,7 @@ void cyc_ramview_power_on() {
                 hw_code_watch[idx] = 1;
             }
     }
+    cyc_ramview_any = !entries.empty();
     none.assign(entries.size(), 0);
     build_index(s_entry_off, entries, s_entry_list, nullptr, none);
     build_index(s_watch_off, watches, s_watch_view, &s_watch_expected, expected);

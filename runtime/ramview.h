@@ -37,6 +37,8 @@ enum RamViewStat {
 extern u64 cyc_ramview_stats[RVS_COUNT];
 // Set by the store handler when a store invalidated a valid view; views leave after such a store.
 extern u8 cyc_ramview_code_dirty;
+// Some usable view has an entry (set at power-on): without one the run loop makes no lookup.
+extern u8 cyc_ramview_any;
 
 // The views of this program: the build's table unless a test installs its own before power-on.
 void cyc_ramview_set_table(const CycRamView *views, u32 count);

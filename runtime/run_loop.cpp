@@ -53,14 +53,20 @@ void cyc_cpu_state(CycCpuSnapshot *out) {
     out->irq_take = cpu.irq_take;
 }
 
-static void interpret(u16 pc) {
-    bool rom = hw_prg_is_rom(pc);
+// PC in PRG ROM under the current mapping (hw_prg_is_rom, inline: asked twice per
+// interpreted instruction).
+static PQ_INLINE bool prg_rom(u16 a) {
+    return a >= 0x8000 && !((u32)hw_cart.prg_off[(a >> 12) & 7] & (PRG_OFF_RAM | PRG_OFF_OPEN));
+}
+
+static PQ_INLINE void interpret(u16 pc) {
+    bool rom = prg_rom(pc);
     // Every interpreted ROM instruction is a miss, whatever kept native code from running it.
-    if (cyc_run_miss && rom) {
+    if (PQ_UNLIKELY(cyc_run_miss != nullptr) && rom) {
         u32 slot = cyc_run_miss_index(pc);
         if (slot < cyc_run_miss_slots()) cyc_run_miss[slot]++;
     }
-    if (pc < 0x2000 || (pc >= 0x6000 && !rom)) {
+    if (PQ_UNLIKELY(pc < 0x2000 || (pc >= 0x6000 && !rom))) {
         if (cyc_run_ram_miss) cyc_run_ram_miss[pc]++;
         u8 op;
         if (cyc_run_ram_opcodes && cyc_debug_peek(pc, &op))
@@ -73,7 +79,7 @@ static void interpret(u16 pc) {
     // The bucket is chosen after the instruction, under the mapping it left behind.
     if (pc < 0x2000)
         cyc_run_interp_ram_cycles += spent;
-    else if (hw_prg_is_rom(pc))
+    else if (prg_rom(pc))
         cyc_run_interp_rom_cycles += spent;
     else if (pc < 0x6000)
         cyc_run_interp_other_cycles += spent;
@@ -81,9 +87,10 @@ static void interpret(u16 pc) {
         cyc_run_interp_prg_ram_cycles += spent;
 }
 
-static void dispatch() {
+// A RAM view at pc, else the interpreter. Views exist only in a build that has them.
+static PQ_INLINE void dispatch() {
     u16 pc = cpu.pc;
-    if (cyc_run_native && !hw_prg_modified) {
+    if (PQ_UNLIKELY(cyc_ramview_any) && cyc_run_native && !hw_prg_modified) {
         int view = cyc_ramview_find(pc);
         if (view >= 0) {
             u64 c0 = hw.cycles;
@@ -97,8 +104,8 @@ static void dispatch() {
     interpret(pc);
 }
 
-static inline void run_step() {
-    if (cyc_hooks_armed) {
+static PQ_INLINE void run_step() {
+    if (PQ_UNLIKELY(cyc_hooks_armed)) {
         cyc_hook_hit = false;
         u16 pc = cpu.pc;
         if (cyc_hooks_due(pc)) {
@@ -110,9 +117,9 @@ static inline void run_step() {
             return;
         }
     }
-    if (cpu.jammed) {
+    if (PQ_UNLIKELY(cpu.jammed)) {
         cpu_jam_cycle();
-    } else if (cyc_run_native && !hw_prg_modified && cyc_native_has(cpu.pc)) {
+    } else if (cyc_native_any && cyc_run_native && !hw_prg_modified && cyc_native_has(cpu.pc)) {
         u64 c0 = hw.cycles;
         cyc_native_run();
         cyc_run_native_cycles += hw.cycles - c0;

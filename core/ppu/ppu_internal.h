@@ -16,9 +16,9 @@ extern u8 s_dot_kind;
 extern u8 s_sm_rest; // the $2007 access state machine is at rest
 extern PpuWriteHook s_content_write_hook;
 
-// Register write delays in dots by NTSC CPU/PPU alignment: where the CPU's write edge falls
-// within the dot decides whether the change is seen one dot earlier or later.
-extern const u8 ppu_mask_delay[4];
+// The $2001 write's delay in dots before OAM evaluation sees rendering stop, by NTSC CPU/PPU
+// alignment: where the CPU's write edge falls within the dot decides whether it is seen one
+// dot earlier or later (AccuracyCoin "OAM Corruption": 2, 3, 3, 2 dots).
 extern const u8 ppu_oam_delay[4];
 
 constexpr u64 PPU_DECAY_DOTS = 1786830; // about a third of a second of dots

@@ -4,7 +4,6 @@
 // (hw_clock_run_ticks) so that each effect lands at its sub-cycle position.
 #include "core/ppu/ppu_pipe.h"
 
-const u8 ppu_mask_delay[4] = {2, 2, 3, 2};
 const u8 ppu_oam_delay[4] = {2, 3, 3, 2};
 
 void ppu_decay_recompute() {
@@ -38,7 +37,10 @@ static bool ppu_mid_frame_line() {
 
 static void ppu_write_2001(u8 value, u8 bus) {
     int al = ppu_align();
-    ppu.w2001_delay = ppu_pal() ? 2 : ppu_mask_delay[al];
+    // The show flags change two dots after the write at every alignment: ppu_vbl_nmi
+    // 10-even_odd_timing enables the background just in time for the odd-frame skip, and a
+    // dot later at alignment 2 the skip was missed.
+    ppu.w2001_delay = 2;
     ppu.w2001_oam_delay = ppu_pal() ? 2 : ppu_oam_delay[al];
     bool was = ppu_show_any();
     ppu.w2001_was_rendering = was;

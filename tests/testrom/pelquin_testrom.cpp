@@ -2,8 +2,8 @@
 // judges it by the image's own result protocol. Last line "PASS" or "FAIL: <reason>"; exit 0
 // or 1. With --expect DIR the image's manifest path (--name) is looked up in DIR/*.txt:
 // an image listed there must pass at the alignments its line names (all by default), with the
-// RAM fill its line names; one listed nowhere, or not for this alignment, never fails the run
-// (exit 77, skipped) and says "NEW PASS" when it passes.
+// RAM fill and region its line names; one listed nowhere, or not for this alignment, never
+// fails the run (exit 77, skipped) and says "NEW PASS" when it passes.
 #include "tests/testrom/testrom_machine.h"
 #include "tests/testrom/testrom_verdict.h"
 #include "core/machine.h"
@@ -57,7 +57,8 @@ static int expect_lookup(const char *dir, const char *name, ExpectEntry &out, st
                 return -1;
             }
             if (e.path != name) continue;
-            if (found && (e.aligns != out.aligns || e.ram_init != out.ram_init)) {
+            bool same = e.aligns == out.aligns && e.ram_init == out.ram_init && e.pal == out.pal;
+            if (found && !same) {
                 err = path + ":" + std::to_string(n) + ": " + name +
                       " is listed again with other options";
                 fclose(f);
@@ -126,6 +127,7 @@ int main(int argc, char **argv) {
         if (listed && !must_pass)
             why_not = "listed, but not for alignment " + std::to_string(o.align);
         if (listed && e.ram_init >= 0 && o.ram_init < 0) o.ram_init = e.ram_init;
+        if (listed && e.pal) o.pal = true;
     }
 
     std::vector<u8> data;

@@ -210,8 +210,10 @@ bool expect_parse_line(const char *line, ExpectEntry &e, std::string &err) {
                 err = "\"" + tok + "\": the RAM fill is zeros, ones or pattern";
                 return false;
             }
+        } else if (tok == "region=pal" || tok == "region=ntsc") {
+            e.pal = tok == "region=pal";
         } else {
-            err = "unknown option \"" + tok + "\" (align=... or ram=...)";
+            err = "unknown option \"" + tok + "\" (align=..., ram=... or region=...)";
             return false;
         }
     }

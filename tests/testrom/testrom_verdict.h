@@ -71,11 +71,13 @@ Verdict p6000_judge(P6000Judge &j, const u8 *writes, const std::string &screen_t
 // ---- expectation lists --------------------------------------------------------------------------
 // One line: a manifest path, then options. "align=0,1,3": must pass at those alignments only
 // (the readme or an open fault says why, in a comment); "ram=zeros|ones|pattern": run with
-// that power-on RAM fill (an image that reads RAM before writing it, documented beside it).
+// that power-on RAM fill (an image that reads RAM before writing it, documented beside it);
+// "region=ntsc|pal": the console the image is written for.
 struct ExpectEntry {
     std::string path;
     u8 aligns = 0x0F;  // bit n: must pass at alignment n
     int ram_init = -1; // CycRamInit, -1 the default
+    bool pal = false;
 };
 // False with err for a malformed line; true with an empty path for a blank or comment line.
 bool expect_parse_line(const char *line, ExpectEntry &e, std::string &err);

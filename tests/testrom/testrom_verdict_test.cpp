@@ -256,6 +256,7 @@ struct ExpectCase {
     const char *path;
     u8 aligns;
     int ram;
+    bool pal = false;
 };
 
 const ExpectCase kExpectCases[] = {
@@ -274,6 +275,9 @@ const ExpectCase kExpectCases[] = {
     {"a.nes align=0,\n", false, "", 0, -1},
     {"a.nes ram=random\n", false, "", 0, -1},
     {"a.nes frames=9\n", false, "", 0, -1},
+    {"pal.nes region=pal\n", true, "pal.nes", 0x0F, -1, true},
+    {"a.nes region=ntsc\n", true, "a.nes", 0x0F, -1, false},
+    {"a.nes region=dendy\n", false, "", 0, -1},
 };
 
 TEST(TestromVerdict, ExpectationLinesAndTheirOptions) {
@@ -289,6 +293,7 @@ TEST(TestromVerdict, ExpectationLinesAndTheirOptions) {
         EXPECT_EQ(e.path, c.path) << c.line;
         EXPECT_EQ(e.aligns, c.aligns) << c.line;
         EXPECT_EQ(e.ram_init, c.ram) << c.line;
+        EXPECT_EQ(e.pal, c.pal) << c.line;
     }
 }
 

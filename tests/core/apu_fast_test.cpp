@@ -338,4 +338,64 @@ TEST_P(ApuFastImage, IsolatedStretchesMatch) {
 INSTANTIATE_TEST_SUITE_P(Images, ApuFastImage,
                          ::testing::Range(0, (int)(sizeof image_rows / sizeof image_rows[0])));
 
+// Through the catch-up scheduler on the whole console, the fast body against the reference
+// body: every frame's machine hashes (a late deadline moves an IRQ or a fetch, and the CPU's
+// path with it) and every output sample.
+struct WholeRun {
+    std::vector<u64> hashes;
+    std::vector<i16> samples;
+};
+
+WholeRun run_whole(const std::vector<u8> &image, bool pal, bool fast, int frames) {
+    WholeRun out;
+    char err[256];
+    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
+        ADD_FAILURE() << err;
+        return out;
+    }
+    apu_fast_on = fast ? 1 : 0;
+    cyc_set_region(pal ? 1 : 0);
+    cyc_power_on(1);
+    cpu_power_on();
+    EXPECT_TRUE(apu_audio_enable(true, 48000));
+    static i16 buf[AUDIO_RING_SIZE];
+    for (int f = 0; f < frames; f++) {
+        run_frame([] {});
+        hw_sched_sync();
+        out.hashes.push_back(cyc_hw_state_hash() * 31 + cyc_mem_state_hash());
+        int n = apu_audio_read(buf, AUDIO_RING_SIZE);
+        out.samples.insert(out.samples.end(), buf, buf + n);
+    }
+    apu_fast_on = 1;
+    apu_audio_enable(false, 0);
+    cyc_set_region(0);
+    return out;
+}
+
+class ApuFastWhole : public ::testing::TestWithParam<int> {};
+
+TEST_P(ApuFastWhole, ScheduledRunsMatchTheReferenceBody) {
+    const ImageRow &row = image_rows[GetParam()];
+    std::string path;
+    if (std::string(row.image) == "demo") {
+        path = std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes";
+    } else {
+        std::string root =
+            getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
+        path = root + "/" + row.image;
+    }
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    WholeRun ref = run_whole(image, row.pal, false, 60);
+    WholeRun fast = run_whole(image, row.pal, true, 60);
+    ASSERT_EQ(ref.hashes.size(), fast.hashes.size());
+    for (size_t f = 0; f < ref.hashes.size(); f++)
+        ASSERT_EQ(ref.hashes[f], fast.hashes[f]) << row.image << " frame " << f;
+    EXPECT_GT(ref.samples.size(), 0u);
+    EXPECT_TRUE(ref.samples == fast.samples) << row.image << ": output samples differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ApuFastWhole,
+                         ::testing::Range(0, (int)(sizeof image_rows / sizeof image_rows[0])));
+
 } // namespace

@@ -122,6 +122,14 @@ using PpuWriteHook = void (*)(int kind, u16 address, u8 value, int increment);
 // benchmarks. The results must be identical either way.
 extern u8 ppu_fast_paths;
 
+// The batched path (ppu_batch.cpp): runs `steps` picture steps, alternating dot and half-dot
+// and beginning with a half-dot when half_first, leaving exactly what as many ppu_dot /
+// ppu_half_dot calls leave. The caller owns the master-clock position (which step is due, and
+// hw.cycles for boards that read it: those with ppu_watch run the reference steps inside).
+// ppu_batch_paths (on by default) off, or ppu_fast_paths off, runs the reference steps.
+void ppu_batch_run(u32 steps, bool half_first);
+extern u8 ppu_batch_paths;
+
 // Fetch kinds passed to hw_cart_nt_read: what the nametable-range read is for.
 enum PpuFetchKind : int { PPU_FETCH_TILE = 0, PPU_FETCH_ATTR = 1, PPU_FETCH_CPU = 2 };
 

@@ -1,0 +1,308 @@
+// The batched picture-processor path: runs a stretch of picture steps (dot, half-dot, dot, ...)
+// with code made for whole stretches, leaving exactly the state the reference steps (ppu_dot /
+// ppu_half_dot and their dispatch, ppu_render.cpp and ppu_fast.cpp) would leave after the same
+// steps. What it runs in bulk:
+//   - whole tiles of a visible line (dots 8k+1..8k+8 up to 256, rendering on and settled): the
+//     sprite-evaluation chain, the pixel chain and the background-fetch chain of the eight dots
+//     touch disjoint fields, so each runs as its own straight loop; the fetches reach the board
+//     in the same order as dot by dot;
+//   - the sprite-fetch dots 257-320 as one loop without the dispatch;
+//   - quiet and idle dots of the post-render and vertical-blank lines in one step.
+// Anything else (line and frame events, register effects in flight, the light gun, the
+// background capture, boards that watch every address the bus carries) runs the reference
+// step. Nothing here reads the CPU's clock: the caller owns the master-clock position.
+#include "core/ppu/ppu_pipe.h"
+
+u8 ppu_batch_paths = 1;
+
+namespace {
+
+// Bit 7 - j of a byte into byte j: a shifter's eight pixels, one per byte.
+struct SpreadTable {
+    u64 v[256];
+    constexpr SpreadTable() : v() {
+        for (int b = 0; b < 256; b++)
+            for (int j = 0; j < 8; j++)
+                if (b >> (7 - j) & 1) v[b] |= 1ull << (8 * j);
+    }
+};
+constexpr SpreadTable s_spread_table;
+constexpr const u64 *s_spread = s_spread_table.v;
+
+// The open-bus decay clock over n dots at once: each dot counts only while io_bus is non-zero,
+// and a deadline inside the stretch is met dot by dot.
+PQ_INLINE void batch_decay(int n) {
+    if (!ppu.io_bus) return;
+    if (ppu.io_decay_clock + (u64)n < ppu.io_next_deadline) {
+        ppu.io_decay_clock += (u64)n;
+        return;
+    }
+    for (int i = 0; i < n; i++) ppu_decay_dot();
+}
+
+// The span half-dot's vertical-blank side: sprite-0 hit latches.
+PQ_INLINE void batch_s0_half() {
+    ppu.s0hit_late = ppu.s0hit;
+    if (ppu.s0hit_pending2) {
+        ppu.s0hit = 1;
+        ppu.s0hit_pending2 = 0;
+    }
+    if (ppu.s0hit_pending1) {
+        ppu.s0hit_pending2 = 1;
+        ppu.s0hit_pending1 = 0;
+    }
+}
+
+PQ_INLINE void batch_oam2_reset_half() {
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+}
+
+// Dots d0..d0+7 (d0 = 8k + 1, 9 <= d0 <= 249) of a visible line on the span path, each with
+// its half-dot. The three chains, in the reference's per-dot order within each:
+//   evaluation: overflow_late, secondary-OAM clear / evaluation, the oam2 reset countdown and
+//     the OAM buffer copy of the half-dot;
+//   pixels: colour delay line, pixel, sprite units, output, the sprite-0 latches and the
+//     background shift of the half-dot (the shifters move eight times before this tile's
+//     commit, which comes last);
+//   fetches: the eight bus phases with the commits of their half-dots, ending with the commit
+//     that loads the shifters and steps coarse X (after the line's Y step at dot 256).
+// They share no field, so running them one after the other leaves the interleaved result.
+__attribute__((noinline)) void batch_tile(int d0) {
+    for (int d = d0; d < d0 + 8;) {
+        if ((d & 1) && d >= 67 && d <= 253 && !ppu.oam2_reset && !ppu.eval_tick) {
+            // Two dots of the evaluation at once (dots 67-254, away from its line events):
+            // the odd dot reads a byte of OAM, the even one acts on it.
+            u8 b = ppu.oam[ppu.oam_addr];
+            if (ppu.eval_wrapped || (ppu.eval_nine && ppu.oam2_full)) {
+                // The walk is over (or past the ninth sprite): OAM steps by whole sprites and
+                // the write cycle reads secondary OAM.
+                ppu.overflow_late = ppu.overflow;
+                ppu.oam_buffer_in = ppu.oam_buffer = b;
+                ppu.oam_latch = ppu.oam2[ppu.oam2_addr];
+                ppu_oam_step(4);
+                d += 2;
+                continue;
+            }
+            u16 row = (u16)(ppu_eval_line() - b);
+            if (!ppu.eval_nine && !ppu.oam2_full && row >= (ppu.sprite16 ? 16 : 8)) {
+                // A sprite out of range: its Y goes into secondary OAM, OAM steps to the next.
+                ppu.overflow_late = ppu.overflow;
+                ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = b;
+                ppu.sprite_row = row;
+                ppu.oam2[ppu.oam2_addr] = b;
+                int a = (ppu.oam_addr + 4) & 0x1FC;
+                if (a > 0xFF) ppu.eval_wrapped = 1;
+                ppu.oam_addr = (u8)a;
+                d += 2;
+                continue;
+            }
+        }
+        ppu.overflow_late = ppu.overflow;
+        if (d <= 64) ppu_oam2_clear(d);
+        else {
+            ppu_sprite_eval(d);
+            if (d == 255) ppu.oam2_reset = 3;
+        }
+        batch_oam2_reset_half();
+        ppu.oam_buffer = ppu.oam_buffer_in;
+        d++;
+    }
+
+    const u8 *pal = ppu.palette;
+    u64 spr = ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi);
+    if (!spr && !ppu.s0hit_pending1 && !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit) {
+        // No sprite pattern left on the line: background pixels only, the sprite counters
+        // only count down. Pixel j sees the shifters moved j times, so its pattern bits are
+        // bit 15 - fine_x - j of the tile's starting bg_lo / bg_hi; its attribute bits the same
+        // bit of attr << 8 filled below with attr_latch, the bits the shifts bring in.
+        u32 fx = ppu.fine_x;
+        // The eight pixels' bits of each shifter as one byte, pixel 0 in bit 7: after the
+        // fine-X shift they are bits 15-8 (the attribute shifters continue below bit 0 with
+        // the latch bits the shifts bring in).
+        u32 afill_lo = (ppu.attr_latch & 1) ? 0xFF : 0, afill_hi = (ppu.attr_latch & 2) ? 0xFF : 0;
+        u32 lo = ((u32)ppu.bg_lo << fx) >> 8 & 0xFF, hi = ((u32)ppu.bg_hi << fx) >> 8 & 0xFF;
+        u32 alo = (((u32)ppu.attr_lo << 8 | afill_lo) << fx) >> 8 & 0xFF;
+        u32 ahi = (((u32)ppu.attr_hi << 8 | afill_hi) << fx) >> 8 & 0xFF;
+        if (!ppu.show_bg) lo = hi = 0; // the left eight pixels are not in a batched tile
+        // One byte per pixel: the pattern value, and the palette index where it is opaque.
+        u64 value = s_spread[lo] | s_spread[hi] << 1;
+        u64 opaque = ppu_lanes_nonzero(value) >> 7;
+        u64 index = (value | s_spread[alo] << 2 | s_spread[ahi] << 3) & (opaque * 0xFF);
+        u8 col[8];
+        for (int j = 0; j < 8; j++) col[j] = (u8)(pal[(index >> (8 * j)) & 0xFF] & 0x3F);
+        int line = ppu.scanline * 256;
+        memcpy(&hw_frame_bg[line + d0 - 1], &opaque, 8);
+        // The delay line: each dot sends out the colour of three dots before.
+        u8 seq[8] = {ppu.color[2], ppu.color[1], ppu.color[0], col[0], col[1], col[2], col[3], col[4]};
+        u16 e = (u16)(ppu.emphasis << 6);
+        u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+        u16 px[8];
+        for (int j = 0; j < 8; j++) px[j] = (u16)((seq[j] & grey) | e);
+        memcpy(&hw_frame_index[line + d0 - 4], px, sizeof px);
+        ppu.color[0] = col[7];
+        ppu.color[1] = col[6];
+        ppu.color[2] = col[5];
+        ppu.color[3] = col[4];
+        // Eight count-downs: counters of 8 or more lose 8, the others stop at 0.
+        u64 x = ppu_load8(ppu.spr_x);
+        if (x) {
+            u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
+            ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
+        }
+        // Eight shifts at once: each lane moves up a byte, bg_hi takes ones, the attribute
+        // shifters their latch bit.
+        u64 w = ppu_bg_shifters() << 8 & 0xFF00FF00FF00FF00ull;
+        w |= 0xFFull << 16 | (u64)afill_lo << 32 | (u64)afill_hi << 48;
+        memcpy(&ppu.bg_lo, &w, 8);
+    } else {
+        for (int d = d0; d < d0 + 8; d++) {
+            ppu_color_shift();
+            ppu.color[0] = (u8)(pal[ppu_pixel_index(d)] & 0x3F);
+            ppu_sprite_shift(true);
+            ppu_output(d, false);
+            batch_s0_half();
+            ppu_bg_shift();
+        }
+    }
+
+    // Fetch phases 0-7 with their half-dots' commits (ppu_bg_fetch / ppu_commit unrolled).
+    ppu.dot = (u16)d0;
+    ppu_nt_address();
+    ppu.dot = (u16)(d0 + 1);
+    ppu.par_chr = (u16)((ppu.par_chr & 0x100F) | ppu_bus_read(PPU_FETCH_TILE) << 4);
+    ppu.dot = (u16)(d0 + 2);
+    u16 v = ppu.v;
+    ppu_bus_address((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
+    ppu.dot = (u16)(d0 + 3);
+    {
+        u8 b = ppu_bus_read(PPU_FETCH_ATTR);
+        int sh = ((ppu.v & 0x40) ? 4 : 0) + ((ppu.v & 2) ? 2 : 0);
+        ppu.attribute = (u8)((b >> sh) & 3);
+    }
+    ppu.dot = (u16)(d0 + 4);
+    ppu.par_chr = (u16)(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | (ppu.v >> 12));
+    ppu_bus_address(ppu.par_chr);
+    ppu.dot = (u16)(d0 + 5);
+    ppu.lo_plane = ppu_bus_read(PPU_FETCH_TILE);
+    ppu.dot = (u16)(d0 + 6);
+    ppu_bus_address((u16)(ppu.par_chr | 8));
+    ppu.dot = (u16)(d0 + 7);
+    ppu.hi_plane = ppu_bus_read(PPU_FETCH_TILE);
+    if (d0 + 7 == 256) ppu_inc_y();
+    ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
+    ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+    ppu.attr_latch = ppu.attribute;
+    ppu_inc_coarse_x();
+    ppu.commit = 0;
+
+    batch_decay(8);
+}
+
+// Dots from ppu.dot + 1 through `last` (257 <= first, last <= 320) of a visible line on the
+// span path: the sprite fetches, the span dot and half-dot without the dispatch.
+__attribute__((noinline)) void batch_sprite_fetches(int last) {
+    for (int d = ppu.dot + 1; d <= last; d++) {
+        ppu.dot = (u16)d;
+        ppu.overflow_late = ppu.overflow;
+        ppu_sprite_fetch(d);
+        if (d == 257) ppu.v = (u16)((ppu.v & ~0x041F) | (ppu.t & 0x041F));
+        ppu_color_shift();
+        if (d <= 259) ppu_output(d, false);
+        ppu_decay_dot();
+        batch_s0_half();
+        if (d == 257) ppu_bg_shift();
+        batch_oam2_reset_half();
+        ppu_commit(d);
+        ppu.oam_buffer = ppu.oam_buffer_in;
+    }
+}
+
+// n quiet or idle dots of a post-render or vertical-blank line (ppu.dot + n <= 339): only the
+// counters, the colour delay line, overflow_late and, with rendering off, the bus follow v.
+// Their half-dots do nothing.
+__attribute__((noinline)) void batch_blank_dots(int n, bool shown) {
+    ppu.dot = (u16)(ppu.dot + n);
+    ppu.overflow_late = ppu.overflow;
+    u8 *c = ppu.color;
+    if (n >= 3) c[3] = c[2] = c[1] = c[0];
+    else if (n == 2) {
+        c[3] = c[1];
+        c[2] = c[1] = c[0];
+    } else ppu_color_shift();
+    if (!shown) {
+        ppu.vbus = (u16)(ppu.v & 0x3FFF);
+        ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
+    }
+    batch_decay(n);
+}
+
+// The mode of the next dot, decided as the dispatch decides it.
+u8 batch_kind() {
+    u8 k = s_dot_kind;
+    if (k == DOT_UNDECIDED) {
+        if (ppu_show_any()) k = ppu_span_ready() ? DOT_SPAN : ppu_quiet_ready() ? DOT_QUIET : DOT_FULL;
+        else k = ppu_is_blank() ? DOT_IDLE : DOT_FULL;
+        s_dot_kind = k;
+    }
+    return k;
+}
+
+// Runs at least one and at most `pairs` dot + half-dot pairs; returns how many.
+u32 batch_stretch(u32 pairs) {
+    u8 k = batch_kind();
+    int dot = ppu.dot;
+    if (k == DOT_SPAN) {
+        int next = dot + 1;
+        if (next <= 249 && !((next - 1) & 7) && pairs >= 8) {
+            u32 n = 0;
+            while (next <= 249 && pairs - n >= 8) {
+                batch_tile(next);
+                n += 8;
+                next += 8;
+            }
+            return n;
+        }
+        if (next >= 257 && next <= 320) {
+            int last = 320;
+            if ((u32)(last - dot) > pairs) last = dot + (int)pairs;
+            batch_sprite_fetches(last);
+            return (u32)(last - dot);
+        }
+    } else if ((k == DOT_QUIET || k == DOT_IDLE) && dot >= 2 && dot <= 338 &&
+               (ppu.scanline >= 240 && !ppu_is_prerender())) {
+        u32 n = (u32)(339 - dot);
+        if (n > pairs) n = pairs;
+        batch_blank_dots((int)n, k == DOT_QUIET);
+        return n;
+    }
+    ppu_dot();
+    ppu_half_dot();
+    return 1;
+}
+
+} // namespace
+
+void ppu_batch_run(u32 steps, bool half_first) {
+    if (!steps) return;
+    if (half_first) {
+        ppu_half_dot();
+        steps--;
+    }
+    u32 pairs = steps >> 1;
+    // The bulk code leaves out the light gun's per-pixel sensing, the background capture and
+    // the address watch of boards that see every bus address (MMC3's A12 counter and its
+    // kind, which also read the CPU's clock): those run the reference steps.
+    if (!ppu_fast_paths || !ppu_batch_paths || hw_cart.ppu_watch || hw_zapper.port ||
+        cyc_bg_capture_on) {
+        for (; pairs; pairs--) {
+            ppu_dot();
+            ppu_half_dot();
+        }
+    } else {
+        while (pairs) pairs -= batch_stretch(pairs);
+    }
+    if (steps & 1) ppu_dot();
+}

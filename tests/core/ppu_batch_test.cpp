@@ -1,0 +1,276 @@
+// The batched picture-processor path against the reference steps: machine states reached by
+// running test images (NTSC alignments 0-3 and PAL; NROM, MMC3, MMC5 and X1-005 boards), then
+// the same picture steps run both ways in chunks split at random points, with the same
+// register accesses ($2000-$2007: rendering switched on and off mid-line, 8x16 sprites, scroll
+// and address writes, $2002/$2004/$2007 reads) between chunks. After every chunk the whole
+// PPU record, the frame outputs, the CHR RAM and the board's state must agree.
+#include "boards/board.h"
+#include "core/apu/apu.h"
+#include "core/bus.h"
+#include "core/cart/cart.h"
+#include "core/cpu/cpu.h"
+#include "core/ppu/ppu.h"
+#include "tests/file_bytes.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void power_on(int align, bool pal) {
+    memset(&hw, 0, sizeof hw);
+    hw_region_timing = RegionTiming{};
+    hw_extra_timing = ExtraScanlineTiming{};
+    hw_region_timing.pal = pal;
+    hw_region_timing.phase = pal ? (u8)(align % 5) : 0;
+    hw.align = (u8)(pal ? 0 : align & 3);
+    for (int i = 0; i < 2048; i++) hw.ram[i] = (((i >> 4) & 1) != !((i >> 1) & 1)) ? 0xF0 : 0x0F;
+    hw_cart_power_on();
+    ppu_power_on();
+    apu_power_on();
+    hw_frame_done = 0;
+    hw_dma_stalls = 0;
+    if ((pal ? hw_region_timing.phase : hw.align) == 2) ppu_half_dot();
+    apu_cycle();
+    hw.tick = 1;
+    cpu_power_on();
+}
+
+void run_frame() {
+    hw_frame_end_hit = 0;
+    hw_frame_done = 0;
+    if (cpu.power_on) cpu_power_on_sequence();
+    while (!hw_frame_end_hit) {
+        if (cpu.jammed) cpu_jam_cycle();
+        else cpu_interp_step();
+        if (hw_frame_done && !hw_frame_end_hit) hw_frame_done = 0;
+    }
+}
+
+// Whether the first picture step after the clock's position is a half-dot.
+bool next_step_is_half() {
+    int last = hw_region_timing.pal ? 15 : 11;
+    int phase = hw_region_timing.phase;
+    for (int t = hw.tick;; t++) {
+        if (t > last) {
+            t = 0;
+            phase = (phase + 1) % 5;
+        }
+        int r = hw_region_timing.pal ? (t + phase) % 5 : (t + hw.align) & 3;
+        if (r == 0) return false;
+        if (r == 2) return true;
+    }
+}
+
+u64 fold(u64 h, const void *p, size_t n) {
+    const u8 *b = (const u8 *)p;
+    for (size_t i = 0; i < n; i++) h = h * 131 + b[i];
+    return h;
+}
+
+struct Snapshot {
+    PpuState p;
+    CartState c;
+    std::vector<u8> chr;
+    std::vector<u16> index;
+    std::vector<u8> bg;
+    FrameLine lines[240];
+};
+
+void save(Snapshot &s) {
+    s.p = ppu;
+    s.c = hw_cart;
+    s.chr.assign(hw_cart.chr, hw_cart.chr + (hw_cart.chr ? cart_chr_buffer_bytes() : 0));
+    s.index.assign(hw_frame_index, hw_frame_index + 256 * 240);
+    s.bg.assign(hw_frame_bg, hw_frame_bg + 256 * 240);
+    memcpy(s.lines, hw_frame_lines, sizeof s.lines);
+}
+
+void restore(const Snapshot &s) {
+    ppu = s.p;
+    hw_cart = s.c;
+    if (!s.chr.empty()) memcpy(hw_cart.chr, s.chr.data(), s.chr.size());
+    memcpy(hw_frame_index, s.index.data(), sizeof hw_frame_index);
+    memcpy(hw_frame_bg, s.bg.data(), sizeof hw_frame_bg);
+    memcpy(hw_frame_lines, s.lines, sizeof hw_frame_lines);
+    ppu_state_reloaded();
+}
+
+u32 next(u32 &s) {
+    s = s * 1103515245u + 12345u;
+    return s >> 8;
+}
+
+// One chunk of the plan: picture steps, then a register access (kind 0: none).
+struct Chunk {
+    u32 steps;
+    u8 kind;
+    u8 value;
+};
+
+std::vector<Chunk> make_plan(u32 seed, u32 total) {
+    std::vector<Chunk> plan;
+    u32 sum = 0;
+    while (sum < total) {
+        Chunk c;
+        u32 r = next(seed) % 100;
+        // Mostly short chunks (a CPU cycle or a few), some of a line or more, a few whole
+        // stretches of many lines.
+        c.steps = r < 50 ? 1 + next(seed) % 24 : r < 85 ? 1 + next(seed) % 700 : 1 + next(seed) % 40000;
+        c.kind = next(seed) % 3 ? 0 : (u8)(1 + next(seed) % 12);
+        c.value = (u8)next(seed);
+        plan.push_back(c);
+        sum += c.steps;
+    }
+    return plan;
+}
+
+// Register accesses outside any CPU cycle: the clock does not run inside them, so both paths
+// see the same steps.
+void apply(const Chunk &c) {
+    hw_isolated = 1;
+    static const u8 masks[] = {0x1E, 0x18, 0x08, 0x10, 0x00, 0x1E, 0x1F, 0xFE, 0x0A, 0x14};
+    switch (c.kind) {
+    case 0: break;
+    case 1: ppu_write(0x2001, masks[c.value % 10]); break;
+    case 2: ppu_write(0x2000, (u8)(c.value & 0x3B)); break; // no NMI enable; 8x16 sprites often
+    case 3: ppu_write(0x2005, c.value); break;
+    case 4: ppu_write(0x2006, (u8)(c.value & 0x3F)); break;
+    case 5: ppu_write(0x2006, c.value); break;
+    case 6: ppu_write(0x2003, c.value); break;
+    case 7: ppu_write(0x2004, c.value); break;
+    case 8: ppu_read(0x2002); break;
+    case 9: ppu_read(0x2004); break;
+    case 10: ppu_read(0x2007); break;
+    case 11: ppu_write(0x2007, c.value); break;
+    default: ppu_write(0x2001, 0x1E); break;
+    }
+    hw_isolated = 0;
+}
+
+struct Outputs {
+    PpuState p;
+    u64 frame, chr, board;
+};
+
+Outputs outputs() {
+    Outputs o;
+    o.p = ppu;
+    u64 m = fold(0, hw_frame_index, sizeof hw_frame_index);
+    m = fold(m, hw_frame_bg, sizeof hw_frame_bg);
+    o.frame = fold(m, hw_frame_lines, sizeof hw_frame_lines);
+    o.chr = hw_cart.chr_is_ram && hw_cart.chr ? fold(0, hw_cart.chr, hw_cart.chr_size) : 0;
+    o.board = hw_cart_state_hash(0);
+    return o;
+}
+
+std::vector<Outputs> run_plan(const Snapshot &s, const std::vector<Chunk> &plan, bool half_first,
+                              bool batch) {
+    restore(s);
+    std::vector<Outputs> out;
+    bool half = half_first;
+    for (const Chunk &c : plan) {
+        if (batch) {
+            ppu_batch_run(c.steps, half);
+            if (c.steps & 1) half = !half;
+        } else {
+            for (u32 i = 0; i < c.steps; i++) {
+                if (half) ppu_half_dot();
+                else ppu_dot();
+                half = !half;
+            }
+        }
+        out.push_back(outputs());
+        apply(c);
+    }
+    return out;
+}
+
+// The first field of the record where two states differ.
+std::string first_difference(const PpuState &a, const PpuState &b) {
+    const u8 *x = (const u8 *)&a, *y = (const u8 *)&b;
+    for (int i = 0; i < ppu_field_count; i++)
+        for (u32 k = 0; k < ppu_fields[i].size; k++)
+            if (x[ppu_fields[i].offset + k] != y[ppu_fields[i].offset + k])
+                return std::string(ppu_fields[i].name) + "[" + std::to_string(k) + "]";
+    if (memcmp(a.oam, b.oam, sizeof a.oam)) return "oam";
+    if (memcmp(a.palette, b.palette, sizeof a.palette)) return "palette";
+    if (memcmp(a.ciram, b.ciram, sizeof a.ciram)) return "ciram";
+    if (memcmp(&a, &b, sizeof a)) return "io_next_deadline or padding";
+    return "";
+}
+
+struct BatchRow {
+    const char *image; // under the test images, or "@name" in the build's roms folder
+    int lead_frames;
+};
+
+const BatchRow batch_rows[] = {
+    {"@demo.nes", 12},
+    {"@mmc5_fixture.nes", 8},
+    {"@native_x1005_ops.nes", 8},
+    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 20},
+    {"nes-test-roms/sprite_hit_tests_2005.10.05/09.timing_basics.nes", 20},
+    {"nes-test-roms/sprite_overflow_tests/3.Timing.nes", 20},
+    {"nes-test-roms/ppu_open_bus/ppu_open_bus.nes", 20},
+};
+
+} // namespace
+
+// Alignment 4 is PAL.
+class PpuBatch : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PpuBatch, BatchEqualsReferenceSteps) {
+    const BatchRow &row = batch_rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    bool pal = align == 4;
+    std::string path;
+    if (row.image[0] == '@') path = std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1);
+    else {
+        std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
+        path = root + "/" + row.image;
+    }
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(pal ? 1 : align, pal);
+    u32 seed = 1234u + (u32)std::get<0>(GetParam()) * 31u + (u32)align;
+    // Three starting points per case: after the lead-in frames and twice more, each after a
+    // random number of instructions so that the start falls anywhere in the frame.
+    for (int start = 0; start < 3; start++) {
+        int frames = start == 0 ? row.lead_frames : 3;
+        for (int f = 0; f < frames; f++) run_frame();
+        u32 extra = next(seed) % 20000;
+        for (u32 i = 0; i < extra && !cpu.jammed; i++) cpu_interp_step();
+        Snapshot s;
+        save(s);
+        bool half_first = next_step_is_half();
+        std::vector<Chunk> plan = make_plan(seed + (u32)start, 3 * 89342 * 2);
+        std::vector<Outputs> want = run_plan(s, plan, half_first, false);
+        std::vector<Outputs> got = run_plan(s, plan, half_first, true);
+        restore(s);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            std::string d = first_difference(want[i].p, got[i].p);
+            ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].chr == got[i].chr &&
+                        want[i].board == got[i].board)
+                << row.image << " alignment " << align << " start " << start << " chunk " << i
+                << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << "): "
+                << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
+                << (want[i].chr != got[i].chr ? " chr" : "")
+                << (want[i].board != got[i].board ? " board" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, PpuBatch,
+    ::testing::Combine(::testing::Range(0, (int)(sizeof batch_rows / sizeof batch_rows[0])),
+                       ::testing::Range(0, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        int a = std::get<1>(info.param);
+        return "row" + std::to_string(std::get<0>(info.param)) +
+               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+    });

@@ -70,6 +70,7 @@ PQ_INLINE void batch_oam2_reset_half() {
 //   fetches: the eight bus phases with the commits of their half-dots, ending with the commit
 //     that loads the shifters and steps coarse X (after the line's Y step at dot 256).
 // They share no field, so running them one after the other leaves the interleaved result.
+// Out of line: one copy, and a profile shows the tiles apart from the rest.
 __attribute__((noinline)) void batch_tile(int d0) {
     for (int d = d0; d < d0 + 8;) {
         if ((d & 1) && d >= 67 && d <= 253 && !ppu.oam2_reset && !ppu.eval_tick) {
@@ -203,7 +204,7 @@ __attribute__((noinline)) void batch_tile(int d0) {
 
 // Dots from ppu.dot + 1 through `last` (257 <= first, last <= 320) of a visible line on the
 // span path: the sprite fetches, the span dot and half-dot without the dispatch.
-__attribute__((noinline)) void batch_sprite_fetches(int last) {
+void batch_sprite_fetches(int last) {
     for (int d = ppu.dot + 1; d <= last; d++) {
         ppu.dot = (u16)d;
         ppu.overflow_late = ppu.overflow;
@@ -223,7 +224,7 @@ __attribute__((noinline)) void batch_sprite_fetches(int last) {
 // n quiet or idle dots of a post-render or vertical-blank line (ppu.dot + n <= 339): only the
 // counters, the colour delay line, overflow_late and, with rendering off, the bus follow v.
 // Their half-dots do nothing.
-__attribute__((noinline)) void batch_blank_dots(int n, bool shown) {
+void batch_blank_dots(int n, bool shown) {
     ppu.dot = (u16)(ppu.dot + n);
     ppu.overflow_late = ppu.overflow;
     u8 *c = ppu.color;

@@ -169,6 +169,35 @@ __attribute__((noinline)) void batch_tile(int d0) {
         }
     }
 
+    if (hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10) {
+        // No board sees the end of each read (ppu_bus_read): the four reads in their order,
+        // and the bus as the last phase leaves it.
+        u16 v = ppu.v;
+        u8 tile = ppu_vram_fetch((u16)(0x2000 | (v & 0xFFF)), PPU_FETCH_TILE);
+        u8 at = ppu_vram_fetch((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)),
+                               PPU_FETCH_ATTR);
+        u16 pa = (u16)(ppu.bg_table << 12 | tile << 4 | (v >> 12));
+        u8 lo = ppu_vram_fetch(pa, PPU_FETCH_TILE);
+        u8 hi = ppu_vram_fetch((u16)(pa | 8), PPU_FETCH_TILE);
+        ppu.par_chr = pa;
+        ppu.attribute = (u8)((at >> (((v & 0x40) ? 4 : 0) + ((v & 2) ? 2 : 0))) & 3);
+        ppu.lo_plane = lo;
+        ppu.hi_plane = hi;
+        ppu.octal_latch = (u8)(pa | 8);
+        ppu.vbus = (u16)(((pa | 8) & 0x3F00) | hi);
+        ppu.ale = 0;
+        ppu.rd = 1;
+        ppu.fetch_data = hi;
+        ppu.dot = (u16)(d0 + 7);
+        if (d0 + 7 == 256) ppu_inc_y();
+        ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | lo);
+        ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | hi);
+        ppu.attr_latch = ppu.attribute;
+        ppu_inc_coarse_x();
+        ppu.commit = 0;
+        batch_decay(8);
+        return;
+    }
     // Fetch phases 0-7 with their half-dots' commits (ppu_bg_fetch / ppu_commit unrolled).
     ppu.dot = (u16)d0;
     ppu_nt_address();

@@ -124,10 +124,14 @@ extern u8 ppu_fast_paths;
 
 // The batched path (ppu_batch.cpp): runs `steps` picture steps, alternating dot and half-dot
 // and beginning with a half-dot when half_first, leaving exactly what as many ppu_dot /
-// ppu_half_dot calls leave. The caller owns the master-clock position (which step is due, and
-// hw.cycles for boards that read it: those with ppu_watch run the reference steps inside).
-// ppu_batch_paths (on by default) off, or ppu_fast_paths off, runs the reference steps.
+// ppu_half_dot calls leave. It does not set hw.cycles per step: where something may read it
+// (ppu_batch_ready false: boards with ppu_watch, the light gun, the background capture) it
+// runs the reference steps, and ppu_catch_up keeps its own loop. ppu_batch_paths (on unless
+// PELQUIN_PPU_REFERENCE=1) or ppu_fast_paths off runs the reference steps.
 void ppu_batch_run(u32 steps, bool half_first);
+bool ppu_batch_ready();
+// The steps at master ticks [from, to) through ppu_batch_run (hw_ppu_pos is the caller's).
+void ppu_batch_catch_up(u64 from, u64 to);
 extern u8 ppu_batch_paths;
 
 // Fetch kinds passed to hw_cart_nt_read: what the nametable-range read is for.

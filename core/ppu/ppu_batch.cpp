@@ -13,7 +13,15 @@
 // step. Nothing here reads the CPU's clock: the caller owns the master-clock position.
 #include "core/ppu/ppu_pipe.h"
 
-u8 ppu_batch_paths = 1;
+#include <cstdlib>
+
+// PELQUIN_PPU_REFERENCE=1 keeps the reference steps inside the catch-up (for comparisons).
+static u8 batch_from_env() {
+    const char *e = getenv("PELQUIN_PPU_REFERENCE");
+    return !(e && *e && *e != '0');
+}
+
+u8 ppu_batch_paths = batch_from_env();
 
 namespace {
 
@@ -315,6 +323,44 @@ u32 batch_stretch(u32 pairs) {
 
 } // namespace
 
+// The bulk code leaves out the light gun's per-pixel sensing, the background capture and the
+// address watch of boards that see every bus address (MMC3's A12 counter and its kind, which
+// also read the CPU's clock): those run the reference steps.
+bool ppu_batch_ready() {
+    return ppu_fast_paths && ppu_batch_paths && !hw_cart.ppu_watch && !hw_zapper.port &&
+           !cyc_bg_capture_on;
+}
+
+// Steps at master ticks [from, to): NTSC a dot where (tick + align) % 4 is 0 and a half-dot at
+// 2, PAL the same at (tick + hw_pal_k) % 5 (ppu_catchup.cpp).
+void ppu_batch_catch_up(u64 from, u64 to) {
+    u64 steps;
+    bool half;
+    if (!hw_region_timing.pal) {
+        const u64 a = hw.align & 3;
+        steps = ((to + a + 1) >> 1) - ((from + a + 1) >> 1);
+        u64 first = from + ((from + a) & 1);
+        half = ((first + a) & 3) == 2;
+    } else {
+        const u64 k = hw_pal_k;
+        // Two steps in every five ticks, at phases 0 and 2.
+        auto below = [k](u64 x) {
+            u64 y = x + k;
+            u64 r = y % 5;
+            return 2 * (y / 5) + (r > 0) + (r > 2);
+        };
+        steps = below(to) - below(from);
+        u64 r = (from + k) % 5;
+        half = r == 1 || r == 2;
+    }
+    while (steps) {
+        u32 n = steps > 0x40000000u ? 0x40000000u : (u32)steps;
+        ppu_batch_run(n, half);
+        if (n & 1) half = !half;
+        steps -= n;
+    }
+}
+
 void ppu_batch_run(u32 steps, bool half_first) {
     if (!steps) return;
     if (half_first) {
@@ -322,11 +368,7 @@ void ppu_batch_run(u32 steps, bool half_first) {
         steps--;
     }
     u32 pairs = steps >> 1;
-    // The bulk code leaves out the light gun's per-pixel sensing, the background capture and
-    // the address watch of boards that see every bus address (MMC3's A12 counter and its
-    // kind, which also read the CPU's clock): those run the reference steps.
-    if (!ppu_fast_paths || !ppu_batch_paths || hw_cart.ppu_watch || hw_zapper.port ||
-        cyc_bg_capture_on) {
+    if (!ppu_batch_ready()) {
         for (; pairs; pairs--) {
             ppu_dot();
             ppu_half_dot();

@@ -13,6 +13,11 @@ u8 hw_pal_k;
 void ppu_catch_up(u64 master_target) {
     u64 m = hw_ppu_pos;
     if (m >= master_target) return;
+    if (ppu_batch_ready()) {
+        ppu_batch_catch_up(m, master_target);
+        hw_ppu_pos = master_target;
+        return;
+    }
     const u64 cycles = hw.cycles;
     if (!hw_region_timing.pal) {
         const u32 a = hw.align;

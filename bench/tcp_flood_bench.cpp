@@ -6,6 +6,7 @@
 //   no-reader   clients that send requests as fast as they can and never read (each is
 //               dropped when its reply queue fills, and reconnects at once).
 // Usage: tcp_flood_bench [FRAMES] (default 600).
+#include "tests/frontend/tcp_client.h"
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -25,31 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-int connect_to(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((unsigned short)port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 enum Kind { IDLE, FLOOD, NO_READER };
 
 struct Stats {
@@ -63,7 +39,7 @@ void abuse(int port, bool reads, std::atomic<bool> *stop, Stats *st) {
     for (int i = 0; i < 64; i++) batch += req;
     long per_batch = 64;
     while (!*stop) {
-        int fd = connect_to(port);
+        int fd = loopback_connect(port);
         if (fd < 0) {
             usleep(1000);
             continue;

@@ -19,9 +19,9 @@
 
 namespace {
 
-
-TEST(WindowDisk, TcpDiskCommandsAndState) {
-    std::string dir = temp_folder();
+// In dir: bios.rom, a BIOS that only loops, accepted through the CRC its bios.toml names (no
+// real BIOS is needed), and game.fds, a two-side disk image.
+void write_bios_and_disk(const std::string &dir) {
     std::vector<u8> bios(8192, 0);
     const u8 loop[] = {0x4C, 0x00, 0xE0}; // JMP $E000
     std::copy(loop, loop + 3, bios.begin());
@@ -32,6 +32,11 @@ TEST(WindowDisk, TcpDiskCommandsAndState) {
     write_file(dir + "/bios.toml", toml);
     std::vector<u8> img = id_image(2);
     write_file(dir + "/game.fds", std::string(img.begin(), img.end()));
+}
+
+TEST(WindowDisk, TcpDiskCommandsAndState) {
+    std::string dir = temp_folder();
+    write_bios_and_disk(dir);
     int port = free_port();
     pid_t pid = fork();
     if (pid == 0) {
@@ -103,16 +108,7 @@ TEST(WindowDisk, TcpDiskCommandsAndState) {
 // --fds-hle and PELQUIN_FDS_HLE, and labelled "toggle".
 TEST(WindowDisk, PrelaunchHleRanksAsTheToggle) {
     std::string dir = temp_folder();
-    std::vector<u8> bios(8192, 0);
-    const u8 loop[] = {0x4C, 0x00, 0xE0}; // JMP $E000
-    std::copy(loop, loop + 3, bios.begin());
-    bios[0x1FFC] = 0x00, bios[0x1FFD] = 0xE0;
-    write_file(dir + "/bios.rom", std::string(bios.begin(), bios.end()));
-    char toml[64];
-    snprintf(toml, sizeof toml, "crc32 = 0x%08X\n", cyc_crc32(bios.data(), bios.size()));
-    write_file(dir + "/bios.toml", toml);
-    std::vector<u8> img = id_image(2);
-    write_file(dir + "/game.fds", std::string(img.begin(), img.end()));
+    write_bios_and_disk(dir);
     write_file(dir + "/config.ini", "[FDS]\nAutoSwap = default\nFastLoad = on\n");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

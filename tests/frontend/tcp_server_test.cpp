@@ -1,4 +1,5 @@
 #include "frontend/tcp_server.h"
+#include "tcp_client.h"
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cerrno>
@@ -27,19 +28,6 @@ int bye_handler(int id, const char *) {
     cyc_tcp_ok(id, nullptr);
     cyc_tcp_close_client();
     return 0;
-}
-
-int connect_client(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons((unsigned short)port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (sockaddr *)&addr, sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void send_text(int fd, const std::string &s) {
@@ -95,7 +83,7 @@ class TcpServer : public ::testing::Test {
 };
 
 TEST_F(TcpServer, RequestsAndReplies) {
-    int fd = connect_client(port);
+    int fd = loopback_connect(port);
     ASSERT_GE(fd, 0);
     struct Case {
         const char *request;
@@ -121,7 +109,7 @@ TEST_F(TcpServer, RequestsAndReplies) {
 // An over-long line gets one error and nothing of it runs, however the cut part reads; the
 // line after it is served as usual, and a line of exactly 8191 characters still runs.
 TEST_F(TcpServer, OverLongLineIsRefusedWhole) {
-    int fd = connect_client(port);
+    int fd = loopback_connect(port);
     ASSERT_GE(fd, 0);
     g_pings = 0;
     std::string cut = "{\"id\":5,\"cmd\":\"ping\",\"pad\":\"" + std::string(9000, 'x') +
@@ -170,7 +158,7 @@ TEST_F(TcpServer, HttpConnectionsAreClosedWithNothingRun) {
         "\nHOST:x\n{\"cmd\":\"ping\"}\n",
     };
     for (const char *c : cases) {
-        int fd = connect_client(port);
+        int fd = loopback_connect(port);
         ASSERT_GE(fd, 0);
         g_pings = 0;
         testing::internal::CaptureStderr();
@@ -182,7 +170,7 @@ TEST_F(TcpServer, HttpConnectionsAreClosedWithNothingRun) {
         close(fd);
     }
     // A request line whose end is cut off by the line limit is HTTP all the same.
-    int fd = connect_client(port);
+    int fd = loopback_connect(port);
     ASSERT_GE(fd, 0);
     testing::internal::CaptureStderr();
     send_text(fd, "POST /" + std::string(9000, 'a') + " HTTP/1.1\r\n{\"cmd\":\"ping\"}\n");
@@ -191,7 +179,7 @@ TEST_F(TcpServer, HttpConnectionsAreClosedWithNothingRun) {
     EXPECT_EQ(g_pings, 0);
     close(fd);
     // Lines that merely mention HTTP run.
-    fd = connect_client(port);
+    fd = loopback_connect(port);
     ASSERT_GE(fd, 0);
     send_text(fd, "{\"cmd\":\"ping\",\"note\":\"GET / HTTP/1.1 Host:\"}\n");
     EXPECT_EQ(reply(fd), "{\"id\":0,\"ok\":true,\"pong\":1}");
@@ -201,10 +189,10 @@ TEST_F(TcpServer, HttpConnectionsAreClosedWithNothingRun) {
 // One client at a time: another connection gets one busy line and is closed, while the first
 // (which has sent nothing yet) keeps being served.
 TEST_F(TcpServer, SecondClientIsToldBusy) {
-    int a = connect_client(port);
+    int a = loopback_connect(port);
     ASSERT_GE(a, 0);
     for (int i = 0; i < 5; i++) cyc_tcp_poll();
-    int b = connect_client(port);
+    int b = loopback_connect(port);
     ASSERT_GE(b, 0);
     send_text(b, "ping\n");
     std::string got;
@@ -224,7 +212,7 @@ TEST_F(TcpServer, SecondClientIsToldBusy) {
     EXPECT_EQ(reply(a), "{\"id\":0,\"ok\":true,\"pong\":1}");
     close(a);
     // Once the first has gone, the next connection is the client.
-    int c = connect_client(port);
+    int c = loopback_connect(port);
     ASSERT_GE(c, 0);
     send_text(c, "ping\n");
     EXPECT_EQ(reply(c), "{\"id\":0,\"ok\":true,\"pong\":1}");
@@ -233,7 +221,7 @@ TEST_F(TcpServer, SecondClientIsToldBusy) {
 
 // A poll serves a bounded number of requests; the rest wait for the next polls, in order.
 TEST_F(TcpServer, RequestsPerPollAreCapped) {
-    int fd = connect_client(port);
+    int fd = loopback_connect(port);
     ASSERT_GE(fd, 0);
     std::string many;
     for (int i = 0; i < 100; i++) many += "{\"id\":" + std::to_string(i) + ",\"cmd\":\"ping\"}\n";
@@ -263,28 +251,12 @@ int big_handler(int id, const char *) {
     return 0;
 }
 
-// A client whose receive window is tiny.
-int connect_slow_client(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int small = 4096;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons((unsigned short)port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, (sockaddr *)&addr, sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Replies that the socket cannot take yet wait in the client's queue and arrive whole and in
 // order once the client reads.
 TEST_F(TcpServer, RepliesWaitForASlowReader) {
     cyc_tcp_register("big", nullptr, big_handler);
     g_big_size = 16000;
-    int fd = connect_slow_client(port);
+    int fd = loopback_connect(port, 4096);
     ASSERT_GE(fd, 0);
     std::string reqs;
     for (int i = 0; i < 8; i++) reqs += "{\"id\":" + std::to_string(i) + ",\"cmd\":\"big\"}\n";
@@ -315,7 +287,7 @@ TEST_F(TcpServer, RepliesWaitForASlowReader) {
 TEST_F(TcpServer, NonReadingClientIsDropped) {
     cyc_tcp_register("big", nullptr, big_handler);
     g_big_size = 100000;
-    int fd = connect_slow_client(port);
+    int fd = loopback_connect(port, 4096);
     ASSERT_GE(fd, 0);
     std::string reqs;
     for (int i = 0; i < 200; i++) reqs += "{\"cmd\":\"big\"}\n";
@@ -339,7 +311,7 @@ TEST_F(TcpServer, NonReadingClientIsDropped) {
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("[cyc tcp] client dropped", at + 1), std::string::npos) << "once: " << err;
     close(fd);
-    int next = connect_client(port);
+    int next = loopback_connect(port);
     ASSERT_GE(next, 0);
     send_text(next, "ping\n");
     EXPECT_EQ(reply(next), "{\"id\":0,\"ok\":true,\"pong\":1}");

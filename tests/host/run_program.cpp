@@ -52,6 +52,19 @@ static void collect(ProgramResult *r, pid_t pid, int out, int err, int limit_sec
     r->code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// In the forked child: the program in cwd (unless empty) with its arguments; 127 when it
+// cannot start.
+[[noreturn]] static void exec_in(const std::string &cwd, const std::string &program,
+                                 const std::vector<std::string> &args) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramResult run_on_terminal(const std::string &program, const std::vector<std::string> &args,
                               const std::string &cwd, int limit_seconds) {
     ProgramResult r;
@@ -70,13 +83,7 @@ ProgramResult run_on_terminal(const std::string &program, const std::vector<std:
         dup2(out[1], 1);
         dup2(slave, 2);
         close(out[0]), close(out[1]), close(slave), close(master);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_in(cwd, program, args);
     }
     close(out[1]);
     collect(&r, pid, out[0], master, limit_seconds);
@@ -95,13 +102,7 @@ ProgramResult run_program(const std::string &program, const std::vector<std::str
         dup2(err[1], 2);
         close(out[0]), close(err[0]), close(out[1]), close(err[1]);
         apply_env(env);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_in(cwd, program, args);
     }
     close(out[1]), close(err[1]);
     collect(&r, pid, out[0], err[0], limit_seconds);

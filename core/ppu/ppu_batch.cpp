@@ -80,6 +80,17 @@ PQ_INLINE void batch_oam2_reset_half() {
 // They share no field, so running them one after the other leaves the interleaved result.
 // Out of line: one copy, and a profile shows the tiles apart from the rest.
 __attribute__((noinline)) void batch_tile(int d0) {
+    if (d0 + 7 < 63 && !ppu.oam2_reset) {
+        // Four pairs of the secondary-OAM clear: each writes the $FF its odd dot read (and the
+        // half-dot copied) and steps the address until it wraps to full.
+        ppu.overflow_late = ppu.overflow;
+        ppu.oam_buffer_in = ppu.oam_latch = 0xFF;
+        for (int k = 0; k < 4; k++) {
+            ppu.oam2[ppu.oam2_addr] = 0xFF;
+            ppu_oam2_advance();
+        }
+        ppu.oam_buffer = 0xFF;
+    } else
     for (int d = d0; d < d0 + 8;) {
         if ((d & 1) && d >= 67 && d <= 253 && !ppu.oam2_reset && !ppu.eval_tick) {
             // Two dots of the evaluation at once (dots 67-254, away from its line events):
@@ -140,21 +151,23 @@ __attribute__((noinline)) void batch_tile(int d0) {
         u64 value = s_spread[lo] | s_spread[hi] << 1;
         u64 opaque = ppu_lanes_nonzero(value) >> 7;
         u64 index = (value | s_spread[alo] << 2 | s_spread[ahi] << 3) & (opaque * 0xFF);
-        u8 col[8];
-        for (int j = 0; j < 8; j++) col[j] = (u8)(pal[(index >> (8 * j)) & 0xFF] & 0x3F);
         int line = ppu.scanline * 256;
         memcpy(&hw_frame_bg[line + d0 - 1], &opaque, 8);
-        // The delay line: each dot sends out the colour of three dots before.
-        u8 seq[8] = {ppu.color[2], ppu.color[1], ppu.color[0], col[0], col[1], col[2], col[3], col[4]};
+        // The delay line: each dot sends out the colour of three dots before, so the tile's
+        // outputs are the three colours in the line and its first five pixels; the last four
+        // stay in the line. Greyscale masks within the palette's six bits.
         u16 e = (u16)(ppu.emphasis << 6);
         u8 grey = ppu.greyscale ? 0x30 : 0x3F;
-        u16 px[8];
-        for (int j = 0; j < 8; j++) px[j] = (u16)((seq[j] & grey) | e);
-        memcpy(&hw_frame_index[line + d0 - 4], px, sizeof px);
-        ppu.color[0] = col[7];
-        ppu.color[1] = col[6];
-        ppu.color[2] = col[5];
-        ppu.color[3] = col[4];
+        u16 *out = &hw_frame_index[line + d0 - 4];
+        out[0] = (u16)((ppu.color[2] & grey) | e);
+        out[1] = (u16)((ppu.color[1] & grey) | e);
+        out[2] = (u16)((ppu.color[0] & grey) | e);
+        u64 in = index;
+        for (int j = 3; j < 8; j++, in >>= 8) out[j] = (u16)((pal[in & 0xFF] & grey) | e);
+        ppu.color[3] = (u8)(pal[index >> 32 & 0xFF] & 0x3F);
+        ppu.color[2] = (u8)(pal[index >> 40 & 0xFF] & 0x3F);
+        ppu.color[1] = (u8)(pal[index >> 48 & 0xFF] & 0x3F);
+        ppu.color[0] = (u8)(pal[index >> 56] & 0x3F);
         // Eight count-downs: counters of 8 or more lose 8, the others stop at 0.
         u64 x = ppu_load8(ppu.spr_x);
         if (x) {
@@ -239,10 +252,67 @@ __attribute__((noinline)) void batch_tile(int d0) {
     batch_decay(8);
 }
 
+// The eight dots of sprite slot s (dots 257 + 8s .. 264 + 8s) at once, when no board sees the
+// end of each read and none of the half-dot's latches moves (ppu_sprite_fetch unrolled: the
+// four reads in their order, the bus and the OAM latches as the last dot leaves them).
+void batch_sprite_slot(int s) {
+    int d0 = 257 + s * 8;
+    const u8 *e = &ppu.oam2[s * 4];
+    ppu.overflow_late = ppu.overflow;
+    ppu.oam_addr = 0;
+    if (s == 0) ppu.cur_has_s0 = ppu.next_has_s0;
+    // Dot 257 puts v's nametable address on the bus before the horizontal copy.
+    u16 v0 = ppu.v;
+    if (s == 0) ppu.v = (u16)((ppu.v & ~0x041F) | (ppu.t & 0x041F));
+    u16 row = (u16)(ppu_eval_line() - e[0]);
+    ppu.sprite_row = row;
+    ppu_vram_fetch((u16)(0x2000 | (v0 & 0xFFF)), PPU_FETCH_TILE);
+    ppu_vram_fetch((u16)(0x2000 | (ppu.v & 0xFFF)), PPU_FETCH_TILE);
+    u8 tile = e[1], attr = e[2];
+    ppu.load_tile = tile;
+    ppu.load_attr = attr;
+    ppu.spr_attr[s] = attr;
+    ppu.spr_x[s] = e[3];
+    u16 pa = ppu_sprite_pattern_address(tile, attr, row);
+    ppu.par_chr = pa;
+    ppu.spr_lo[s] = ppu_sprite_plane(ppu_vram_fetch(pa, PPU_FETCH_TILE), s);
+    u8 hi = ppu_vram_fetch((u16)(pa | 8), PPU_FETCH_TILE);
+    ppu.spr_hi[s] = ppu_sprite_plane(hi, s);
+    ppu.octal_latch = (u8)(pa | 8);
+    ppu.vbus = (u16)(((pa | 8) & 0x3F00) | hi);
+    ppu.ale = 0;
+    ppu.rd = 1;
+    ppu.fetch_data = hi;
+    ppu.commit = 0;
+    ppu.oam2_addr = (u8)(s * 4 + 3);
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = e[3];
+    u8 *c = ppu.color;
+    if (s == 0) {
+        // Dots 257-259 send out the last three pixels of the line.
+        int line = ppu.scanline * 256;
+        u16 em = (u16)(ppu.emphasis << 6);
+        u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+        hw_frame_index[line + 253] = (u16)((c[2] & grey) | em);
+        hw_frame_index[line + 254] = (u16)((c[1] & grey) | em);
+        hw_frame_index[line + 255] = (u16)((c[0] & grey) | em);
+        ppu_bg_shift(); // the half-dot of 257
+    }
+    c[3] = c[2] = c[1] = c[0];
+    ppu.dot = (u16)(d0 + 7);
+    batch_decay(8);
+}
+
 // Dots from ppu.dot + 1 through `last` (257 <= first, last <= 320) of a visible line on the
 // span path: the sprite fetches, the span dot and half-dot without the dispatch.
 void batch_sprite_fetches(int last) {
+    bool slots = hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10;
     for (int d = ppu.dot + 1; d <= last; d++) {
+        if (slots && !((d - 257) & 7) && d + 7 <= last && !ppu.oam2_reset && !ppu.s0hit_pending1 &&
+            !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit && !ppu.commit) {
+            batch_sprite_slot((d - 257) >> 3);
+            d += 7;
+            continue;
+        }
         ppu.dot = (u16)d;
         ppu.overflow_late = ppu.overflow;
         ppu_sprite_fetch(d);

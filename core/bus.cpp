@@ -7,6 +7,7 @@ RegionTiming hw_region_timing;
 ExtraScanlineTiming hw_extra_timing;
 ZapperState hw_zapper = {0, 0, -1, -1, 0, 0};
 
+u64 hw_ppu_access_cycle;
 u8 hw_frame_done;
 u8 hw_frame_end_hit;
 u8 hw_observe_hit;
@@ -65,6 +66,7 @@ u8 hw_bus_read(u16 address) {
         v = hw.ram[address & 0x7FF];
         hw.data_driven = 1;
     } else if (address < 0x4000) {
+        hw_ppu_access_cycle = hw.cycles;
         v = ppu_read(address);
         hw.data_driven = 1;
         hw.data_bus = v;
@@ -138,6 +140,7 @@ static void bus_write(u16 address, u8 value) {
         if (hw_code_watch[i] && hw.ram[i] != value) hw_code_write(i, value, &hw);
         hw.ram[i] = value;
     } else if (address < 0x4000) {
+        hw_ppu_access_cycle = hw.cycles;
         ppu_write(address, value);
     } else if (address < 0x4018) {
         apu_write(address, value);

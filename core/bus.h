@@ -100,6 +100,7 @@ extern u32 hw_rom_read_override_rows;
 // PELQUIN_LOCKSTEP environment variable, or hw_set_lockstep) keeps the reference: every chip
 // stepped tick by tick.
 extern u8 hw_lockstep;
+extern u64 hw_ppu_access_cycle; // CPU cycle of the last $2000-$3FFF access
 extern u8 hw_lazy;
 extern u64 hw_deadline_cycle;
 void hw_set_lockstep(bool on);

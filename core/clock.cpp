@@ -163,6 +163,7 @@ void hw_sched_sync() {
 
 void hw_sched_reset() {
     hw_lazy = 0;
+    hw_ppu_access_cycle = hw.cycles; // a restored $2006/$2007 effect may still be on its way
     hw_cart_sched_caps();
 }
 

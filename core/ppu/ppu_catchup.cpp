@@ -75,10 +75,11 @@ u64 ppu_next_deadline() {
         u32 n = hw_cart_irq_clocks();
         if (n == 0) return now;
         if (n != HW_CART_IRQ_NEVER) {
-            // Counted clocks need A12 low for three CPU cycles between them; none come from
-            // rendering during vertical blank (CPU $2006/$2007 accesses catch up first).
+            // Counted clocks need A12 low for three CPU cycles between them. Outside the
+            // rendering lines only a CPU $2006/$2007 access moves A12, a few dots after it
+            // (the write delay, the access state machine); the access itself catches up.
             u64 start = now;
-            if (line >= 240 && line < lines - 1)
+            if (line >= 240 && line < lines - 1 && hw.cycles - hw_ppu_access_cycle > 8)
                 start = now + (u64)(dots_to_line(line, dot, lines - 1, lines)) * per_dot;
             u64 gap = pal ? 32 : 24;
             u64 b = start + (u64)(n - 1) * gap;

@@ -56,28 +56,24 @@ PQ_INLINE void hw_tick0_pal() {
 // One tick of any number on either region (core/clock.cpp).
 void hw_run_tick(int t);
 
-// Runs the ticks from hw.tick to the cycle's last one; the clock then stands at tick 0. While
-// the chips lag there is nothing to run but the PAL phase; otherwise core/clock.cpp runs them
-// (the NTSC stretch from tick 1 is offered to the picture processor's three-dot path first,
-// else unrolled per alignment).
-PQ_INLINE void hw_clock_to_access() {
-    if (PQ_LIKELY(hw_lazy)) {
-        hw.tick = 0;
-        if (PQ_UNLIKELY(hw_region_timing.pal))
-            hw_region_timing.phase =
-                hw_region_timing.phase >= 4 ? 0 : (u8)(hw_region_timing.phase + 1);
-        return;
-    }
-    hw_clock_run_to_access();
-}
+// Runs the ticks from hw.tick to the cycle's last one; the clock then stands at tick 0
+// (core/clock.cpp: the NTSC stretch from tick 1 is offered to the picture processor's three-dot
+// path first, else unrolled per alignment).
+PQ_INLINE void hw_clock_to_access() { hw_clock_run_to_access(); }
 
 // Opens a CPU cycle: DMA may steal whole cycles first; on return the clock stands at tick 0
-// and the caller performs its access.
+// and the caller performs its access. A lagging cycle has nothing to run: while the chips lag
+// there is no DMA, trace or isolated run (each is begun only with the chips caught up, and
+// hw_sched_try_lazy refuses them), and the PAL phase is rebuilt when they catch up.
 PQ_INLINE void hw_cycle_start(u16 address, int kind) {
     hw_dma_stalls = 0;
     hw.cpu_addr = address;
     hw.cpu_reading = (u8)(kind & 1); // read (1) or fetch (3)
     cpu_opcode_fetch = kind == CYCLE_FETCH;
+    if (PQ_LIKELY(hw_lazy)) {
+        hw.tick = 0;
+        return;
+    }
     if (PQ_UNLIKELY(hw_isolated)) {
         if (++hw_isolated_cycles > hw_isolated_budget) hw_frame_done = 1;
         return;
@@ -91,19 +87,21 @@ PQ_INLINE void hw_cycle_start(u16 address, int kind) {
 }
 
 // Closes the cycle: trace, cycle count, then tick 0 of the next cycle (or the tick a register
-// access left the clock at).
+// access left the clock at). A lagging cycle only counts itself until the deadline's cycle,
+// whose tick 0 runs in step after the chips caught up (hw_sched_wake).
 PQ_INLINE void hw_cycle_finish(bool done) {
-    if (PQ_UNLIKELY(hw_isolated)) return;
-    if (PQ_UNLIKELY(apu.dmc_dma)) dma_end_of_cycle();
-    if (PQ_UNLIKELY(cyc_trace_enabled)) cyc_trace_cycle_end(done, hw.data_bus);
-    hw.cycles++;
     if (PQ_LIKELY(hw_lazy)) {
-        if (PQ_LIKELY(hw.cycles < hw_deadline_cycle)) {
+        if (PQ_LIKELY(++hw.cycles < hw_deadline_cycle)) {
             hw.tick = 1;
             return;
         }
         hw_sched_wake();
+        return;
     }
+    if (PQ_UNLIKELY(hw_isolated)) return;
+    if (PQ_UNLIKELY(apu.dmc_dma)) dma_end_of_cycle();
+    if (PQ_UNLIKELY(cyc_trace_enabled)) cyc_trace_cycle_end(done, hw.data_bus);
+    hw.cycles++;
     if (PQ_LIKELY(hw.tick == 0)) {
         if (PQ_LIKELY(!hw_region_timing.pal)) hw_tick0_ntsc();
         else hw_tick0_pal();

@@ -130,18 +130,29 @@ void hw_sched_try_lazy() {
     hw_lazy = 1;
 }
 
+// The PAL clock phase of cycle c (hw_region_timing.phase), which lagging cycles leave alone.
+static void pal_phase_of(u64 c) {
+    if (hw_region_timing.pal) hw_region_timing.phase = (u8)((c + hw_pal_k) % 5);
+}
+
 // Closing lagging cycle c - 1 (hw.cycles already c) when cycle c is the deadline's: the chips
-// reach tick 0 of c, which the caller then runs in step.
+// reach tick 0 of c, which then runs in step.
 void hw_sched_wake() {
     const u64 c = hw.cycles;
+    pal_phase_of(c);
     ppu_catch_up(c * ticks_per_cycle());
     apu_catch_up(c);
     hw_lazy = 0;
+    if (!hw_region_timing.pal) hw_tick0_ntsc();
+    else hw_tick0_pal();
+    hw.tick = 1;
 }
 
-// At the access point of lagging cycle c: its ticks 1-11 (15) and tick 0 are owed.
+// At the access point of lagging cycle c: its ticks 1-11 (15) and tick 0 are owed. The phase
+// already belongs to cycle c + 1 there.
 void hw_sched_sync_access() {
     const u64 c = hw.cycles;
+    pal_phase_of(c + 1);
     ppu_catch_up((c + 1) * ticks_per_cycle());
     apu_catch_up(c + 1);
     hw_lazy = 0;
@@ -155,6 +166,7 @@ void hw_sched_sync() {
     }
     // Between cycles: tick 0 of cycle c has run; the audio unit's apu_cycle is part of it.
     const u64 c = hw.cycles;
+    pal_phase_of(c);
     ppu_catch_up(c * ticks_per_cycle() + 1);
     apu_catch_up(c);
     apu_cycle();

@@ -65,6 +65,15 @@ std::string reply(int fd) {
     return rest;
 }
 
+// A new connection, once the last client has gone, is served.
+void expect_next_client_served(int port) {
+    int fd = loopback_connect(port);
+    ASSERT_GE(fd, 0);
+    send_text(fd, "ping\n");
+    EXPECT_EQ(reply(fd), "{\"id\":0,\"ok\":true,\"pong\":1}");
+    close(fd);
+}
+
 class TcpServer : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -212,11 +221,7 @@ TEST_F(TcpServer, SecondClientIsToldBusy) {
     EXPECT_EQ(reply(a), "{\"id\":0,\"ok\":true,\"pong\":1}");
     close(a);
     // Once the first has gone, the next connection is the client.
-    int c = loopback_connect(port);
-    ASSERT_GE(c, 0);
-    send_text(c, "ping\n");
-    EXPECT_EQ(reply(c), "{\"id\":0,\"ok\":true,\"pong\":1}");
-    close(c);
+    expect_next_client_served(port);
 }
 
 // A poll serves a bounded number of requests; the rest wait for the next polls, in order.
@@ -311,11 +316,7 @@ TEST_F(TcpServer, NonReadingClientIsDropped) {
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("[cyc tcp] client dropped", at + 1), std::string::npos) << "once: " << err;
     close(fd);
-    int next = loopback_connect(port);
-    ASSERT_GE(next, 0);
-    send_text(next, "ping\n");
-    EXPECT_EQ(reply(next), "{\"id\":0,\"ok\":true,\"pong\":1}");
-    close(next);
+    expect_next_client_served(port);
 }
 
 TEST(TcpArgs, Lookup) {

@@ -84,6 +84,11 @@ struct Child {
             _exit(97);
         }
     }
+    // The demo in a hidden window whose control server listens on port.
+    void start_serving(const TempDir &dir, int port) {
+        start(dir, {demo(), "--hidden", "--tcp", std::to_string(port), "--config",
+                    dir.file("config.ini")});
+    }
     int wait_exit(int seconds = 60) {
         for (int i = 0; i < seconds * 20; i++) {
             int status = 0;
@@ -186,7 +191,7 @@ TEST(WindowTcp, CommandsOverLoopback) {
     TempDir d;
     int port = free_port();
     Child c;
-    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    c.start_serving(d, port);
     Client cl;
     ASSERT_TRUE(cl.connect_to(port)) << read(d.file("stderr.txt"));
     struct {
@@ -271,7 +276,7 @@ TEST(WindowTcp, HttpRequestsRunNothing) {
     TempDir d;
     int port = free_port();
     Child c;
-    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    c.start_serving(d, port);
     ASSERT_TRUE(wait_for_output(d, "[cyc tcp] listening on 127.0.0.1:" + std::to_string(port)))
         << read(d.file("stderr.txt"));
     std::ofstream(d.file("web.py")) <<
@@ -320,7 +325,7 @@ TEST(WindowTcp, SecondClientIsToldBusy) {
     TempDir d;
     int port = free_port();
     Child c;
-    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    c.start_serving(d, port);
     Client first;
     ASSERT_TRUE(first.connect_to(port)) << read(d.file("stderr.txt"));
     usleep(100000);
@@ -410,7 +415,7 @@ TEST(WindowTcp, EveryUiScreenshotGetsOneReply) {
     TempDir d;
     int port = free_port();
     Child c;
-    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    c.start_serving(d, port);
     {
         Client cl;
         ASSERT_TRUE(cl.connect_to(port)) << read(d.file("stderr.txt"));
@@ -458,7 +463,7 @@ TEST(WindowTcp, HeldScreenshotShortcutWritesOneFile) {
     std::ofstream(d.file("cyc_shot_0000.png")) << "an earlier run's picture";
     int port = free_port();
     Child c;
-    c.start(d, {demo(), "--hidden", "--tcp", std::to_string(port), "--config", d.file("config.ini")});
+    c.start_serving(d, port);
     Client cl;
     ASSERT_TRUE(cl.connect_to(port)) << read(d.file("stderr.txt"));
     EXPECT_EQ(cl.ask("{\"id\":1,\"cmd\":\"action\",\"name\":\"screenshot\",\"frames\":6}"),

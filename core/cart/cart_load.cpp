@@ -43,7 +43,13 @@ bool mmc1_accepts(const CartImageInfo &in, u32 ram, u64 chr_total) {
 
 // The board can run this image as its header (after correction) describes it.
 const char *acceptance(const CartImageInfo &in) {
-    if (!hw_cart_supports(in.mapper)) return "the image's mapper is not supported";
+    if (!hw_cart_supports(in.mapper)) {
+        // The number is what a user looks up; the text lives until the next refusal.
+        static char unsupported[64];
+        snprintf(unsupported, sizeof unsupported, "the image's mapper %u is not supported",
+                 (unsigned)in.mapper);
+        return unsupported;
+    }
     if (in.console_type != 0) return "the image is for a Vs. System or PlayChoice console";
     if (in.nes2 && in.timing == 3) return "Dendy timing is not supported";
     u64 ram = (u64)in.prg_ram_size + in.prg_nvram_size;

@@ -2,6 +2,7 @@
 // rules; then the refusal guarantee and the known-dumps passes with a table of our own and
 // with the real one when the build carries it.
 #include "../boards/board_test_image.h"
+#include "boards/board.h"
 #include "core/cart/cart.h"
 #include "core/crc.h"
 #include "core/cart/known_dumps.h"
@@ -98,6 +99,10 @@ TEST(CartLoad, HeaderTable) {
         ASSERT_EQ(ok, c.ok) << why;
         if (!ok) {
             EXPECT_FALSE(why.empty());
+            if (!hw_cart_supports(c.h.mapper)) {
+                EXPECT_NE(why.find("mapper " + std::to_string(c.h.mapper) + " "), std::string::npos)
+                    << why;
+            }
             continue;
         }
         const CartImageInfo &in = hw_cart.info;

@@ -7,6 +7,7 @@
 //     touch disjoint fields, so each runs as its own straight loop; the fetches reach the board
 //     in the same order as dot by dot;
 //   - the sprite-fetch dots 257-320 as one loop without the dispatch;
+//   - the next line's two prefetch tiles (dots 321-336, settled as above);
 //   - quiet and idle dots of the post-render and vertical-blank lines in one step.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference
@@ -48,7 +49,7 @@ PQ_INLINE void batch_decay(int n) {
     for (int i = 0; i < n; i++) ppu_decay_dot();
 }
 
-// The span half-dot's vertical-blank side: sprite-0 hit latches.
+// The span half-dot's sprite-0 hit latches: a hit is in s0hit at the half-dot after its pixel.
 PQ_INLINE void batch_s0_half() {
     ppu.s0hit_late = ppu.s0hit;
     if (ppu.s0hit_pending2) {
@@ -56,7 +57,7 @@ PQ_INLINE void batch_s0_half() {
         ppu.s0hit_pending2 = 0;
     }
     if (ppu.s0hit_pending1) {
-        ppu.s0hit_pending2 = 1;
+        ppu.s0hit = 1;
         ppu.s0hit_pending1 = 0;
     }
 }
@@ -66,6 +67,69 @@ PQ_INLINE void batch_oam2_reset_half() {
         ppu.oam2_addr = 0;
         ppu.oam2_full = 0;
     }
+}
+
+// The eight background-fetch dots d0..d0+7 of a tile (ppu_bg_fetch / ppu_commit unrolled, with
+// the commits of their half-dots): the four reads in their order, the bus as the last phase
+// leaves it, the shifters loaded and coarse X stepped (after the line's Y step at dot 256).
+PQ_INLINE void batch_bg_fetches(int d0) {
+    if (hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10) {
+        // No board sees the end of each read (ppu_bus_read): the four reads in their order,
+        // and the bus as the last phase leaves it.
+        u16 v = ppu.v;
+        u8 tile = ppu_vram_fetch((u16)(0x2000 | (v & 0xFFF)), PPU_FETCH_TILE);
+        u8 at = ppu_vram_fetch((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)),
+                               PPU_FETCH_ATTR);
+        u16 pa = (u16)(ppu.bg_table << 12 | tile << 4 | (v >> 12));
+        u8 lo = ppu_vram_fetch(pa, PPU_FETCH_TILE);
+        u8 hi = ppu_vram_fetch((u16)(pa | 8), PPU_FETCH_TILE);
+        ppu.par_chr = pa;
+        ppu.attribute = (u8)((at >> (((v & 0x40) ? 4 : 0) + ((v & 2) ? 2 : 0))) & 3);
+        ppu.lo_plane = lo;
+        ppu.hi_plane = hi;
+        ppu.octal_latch = (u8)(pa | 8);
+        ppu.vbus = (u16)(((pa | 8) & 0x3F00) | hi);
+        ppu.ale = 0;
+        ppu.rd = 1;
+        ppu.fetch_data = hi;
+        ppu.dot = (u16)(d0 + 7);
+        if (d0 + 7 == 256) ppu_inc_y();
+        ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | lo);
+        ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | hi);
+        ppu.attr_latch = ppu.attribute;
+        ppu_inc_coarse_x();
+        ppu.commit = 0;
+        return;
+    }
+    // Fetch phases 0-7 with their half-dots' commits (ppu_bg_fetch / ppu_commit unrolled).
+    ppu.dot = (u16)d0;
+    ppu_nt_address();
+    ppu.dot = (u16)(d0 + 1);
+    ppu.par_chr = (u16)((ppu.par_chr & 0x100F) | ppu_bus_read(PPU_FETCH_TILE) << 4);
+    ppu.dot = (u16)(d0 + 2);
+    u16 v = ppu.v;
+    ppu_bus_address((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
+    ppu.dot = (u16)(d0 + 3);
+    {
+        u8 b = ppu_bus_read(PPU_FETCH_ATTR);
+        int sh = ((ppu.v & 0x40) ? 4 : 0) + ((ppu.v & 2) ? 2 : 0);
+        ppu.attribute = (u8)((b >> sh) & 3);
+    }
+    ppu.dot = (u16)(d0 + 4);
+    ppu.par_chr = (u16)(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | (ppu.v >> 12));
+    ppu_bus_address(ppu.par_chr);
+    ppu.dot = (u16)(d0 + 5);
+    ppu.lo_plane = ppu_bus_read(PPU_FETCH_TILE);
+    ppu.dot = (u16)(d0 + 6);
+    ppu_bus_address((u16)(ppu.par_chr | 8));
+    ppu.dot = (u16)(d0 + 7);
+    ppu.hi_plane = ppu_bus_read(PPU_FETCH_TILE);
+    if (d0 + 7 == 256) ppu_inc_y();
+    ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
+    ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+    ppu.attr_latch = ppu.attribute;
+    ppu_inc_coarse_x();
+    ppu.commit = 0;
 }
 
 // Dots d0..d0+7 (d0 = 8k + 1, 9 <= d0 <= 249) of a visible line on the span path, each with
@@ -190,65 +254,27 @@ __attribute__((noinline)) void batch_tile(int d0) {
         }
     }
 
-    if (hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10) {
-        // No board sees the end of each read (ppu_bus_read): the four reads in their order,
-        // and the bus as the last phase leaves it.
-        u16 v = ppu.v;
-        u8 tile = ppu_vram_fetch((u16)(0x2000 | (v & 0xFFF)), PPU_FETCH_TILE);
-        u8 at = ppu_vram_fetch((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)),
-                               PPU_FETCH_ATTR);
-        u16 pa = (u16)(ppu.bg_table << 12 | tile << 4 | (v >> 12));
-        u8 lo = ppu_vram_fetch(pa, PPU_FETCH_TILE);
-        u8 hi = ppu_vram_fetch((u16)(pa | 8), PPU_FETCH_TILE);
-        ppu.par_chr = pa;
-        ppu.attribute = (u8)((at >> (((v & 0x40) ? 4 : 0) + ((v & 2) ? 2 : 0))) & 3);
-        ppu.lo_plane = lo;
-        ppu.hi_plane = hi;
-        ppu.octal_latch = (u8)(pa | 8);
-        ppu.vbus = (u16)(((pa | 8) & 0x3F00) | hi);
-        ppu.ale = 0;
-        ppu.rd = 1;
-        ppu.fetch_data = hi;
-        ppu.dot = (u16)(d0 + 7);
-        if (d0 + 7 == 256) ppu_inc_y();
-        ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | lo);
-        ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | hi);
-        ppu.attr_latch = ppu.attribute;
-        ppu_inc_coarse_x();
-        ppu.commit = 0;
-        batch_decay(8);
-        return;
-    }
-    // Fetch phases 0-7 with their half-dots' commits (ppu_bg_fetch / ppu_commit unrolled).
-    ppu.dot = (u16)d0;
-    ppu_nt_address();
-    ppu.dot = (u16)(d0 + 1);
-    ppu.par_chr = (u16)((ppu.par_chr & 0x100F) | ppu_bus_read(PPU_FETCH_TILE) << 4);
-    ppu.dot = (u16)(d0 + 2);
-    u16 v = ppu.v;
-    ppu_bus_address((u16)(0x23C0 | (v & 0xC00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
-    ppu.dot = (u16)(d0 + 3);
-    {
-        u8 b = ppu_bus_read(PPU_FETCH_ATTR);
-        int sh = ((ppu.v & 0x40) ? 4 : 0) + ((ppu.v & 2) ? 2 : 0);
-        ppu.attribute = (u8)((b >> sh) & 3);
-    }
-    ppu.dot = (u16)(d0 + 4);
-    ppu.par_chr = (u16)(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | (ppu.v >> 12));
-    ppu_bus_address(ppu.par_chr);
-    ppu.dot = (u16)(d0 + 5);
-    ppu.lo_plane = ppu_bus_read(PPU_FETCH_TILE);
-    ppu.dot = (u16)(d0 + 6);
-    ppu_bus_address((u16)(ppu.par_chr | 8));
-    ppu.dot = (u16)(d0 + 7);
-    ppu.hi_plane = ppu_bus_read(PPU_FETCH_TILE);
-    if (d0 + 7 == 256) ppu_inc_y();
-    ppu.bg_lo = (u16)((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
-    ppu.bg_hi = (u16)((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
-    ppu.attr_latch = ppu.attribute;
-    ppu_inc_coarse_x();
-    ppu.commit = 0;
+    batch_bg_fetches(d0);
+    batch_decay(8);
+}
 
+// Dots d0..d0+7 (d0 = 321 or 329) of a visible line on the span path: the next line's first
+// two tiles. Each dot copies secondary OAM's byte (the address is 0 from dot 321 on) into the
+// OAM latches and moves the colour delay line; each half-dot shifts the background and
+// commits the fetch. With no sprite-0 latch or secondary-OAM reset in flight nothing else
+// moves; no pixel goes out.
+void batch_prefetch_tile(int d0) {
+    ppu.overflow_late = ppu.overflow;
+    if (d0 == 321) ppu.oam2_addr = 0;
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = ppu.oam2[ppu.oam2_addr];
+    u8 *c = ppu.color;
+    c[3] = c[2] = c[1] = c[0];
+    // Eight shifts at once (as in batch_tile), before the commit that ends the tile.
+    u64 w = ppu_bg_shifters() << 8 & 0xFF00FF00FF00FF00ull;
+    w |= 0xFFull << 16 | (u64)((ppu.attr_latch & 1) ? 0xFF : 0) << 32 |
+         (u64)((ppu.attr_latch & 2) ? 0xFF : 0) << 48;
+    memcpy(&ppu.bg_lo, &w, 8);
+    batch_bg_fetches(d0);
     batch_decay(8);
 }
 
@@ -372,6 +398,15 @@ u32 batch_stretch(u32 pairs) {
                 next += 8;
             }
             return n;
+        }
+        if ((next == 321 || next == 329) && pairs >= 8 && !ppu.commit && !ppu.oam2_reset &&
+            !ppu.s0hit_pending1 && !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit) {
+            batch_prefetch_tile(next);
+            if (next == 321 && pairs >= 16) {
+                batch_prefetch_tile(329);
+                return 16;
+            }
+            return 8;
         }
         if (next >= 257 && next <= 320) {
             int last = 320;

@@ -274,3 +274,47 @@ INSTANTIATE_TEST_SUITE_P(
         return "row" + std::to_string(std::get<0>(info.param)) +
                (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
     });
+
+// A sprite-0 hit on the last two dots of a batched tile: the hit is in s0hit at the half-dot
+// after its pixel and in s0hit_late a half-dot later, as the reference steps have it, also
+// when the run stops right at the tile's end.
+TEST(PpuBatchSprite0, HitAtTileEnd) {
+    std::vector<u8> image = test_file_bytes(std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes");
+    if (image.empty()) GTEST_SKIP() << "demo image absent";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(0, false);
+    for (int f = 0; f < 12; f++) run_frame();
+    // Reference steps up to line 100 dot 0, the next step a dot.
+    bool half = next_step_is_half();
+    for (int i = 0; i < 2 * 341 * 262 * 2 && !(ppu.scanline == 100 && ppu.dot == 0 && !half); i++) {
+        if (half) ppu_half_dot();
+        else ppu_dot();
+        half = !half;
+    }
+    ASSERT_TRUE(ppu.scanline == 100 && ppu.dot == 0 && ppu.show_bg && ppu.show_spr);
+    for (int x = 12; x <= 15; x++) {
+        // Slot 0 opaque with its counter at x: its first pixel is dot x + 1 (the tile of dots
+        // 9-16 runs batched), over the opaque background of the line's first two tiles.
+        ppu.spr_x[0] = (u8)x;
+        ppu.fine_x = 0;
+        ppu.spr_lo[0] = ppu.spr_hi[0] = 0xFF;
+        ppu.spr_attr[0] = 0;
+        ppu.bg_lo = ppu.bg_hi = 0xFFFF;
+        ppu.cur_has_s0 = ppu.can_s0hit = 1;
+        ppu.s0hit = ppu.s0hit_late = 0;
+        ppu_state_reloaded();
+        Snapshot s;
+        save(s);
+        for (u32 steps : {32u, 34u}) {
+            std::vector<Chunk> plan = {{steps, 0, 0}, {16, 0, 0}};
+            std::vector<Outputs> want = run_plan(s, plan, false, false);
+            std::vector<Outputs> got = run_plan(s, plan, false, true);
+            restore(s);
+            EXPECT_EQ(want[0].p.s0hit, 1) << "x " << x;
+            for (size_t i = 0; i < want.size(); i++)
+                EXPECT_EQ(first_difference(want[i].p, got[i].p), "")
+                    << "x " << x << " steps " << steps << " chunk " << i;
+        }
+    }
+}

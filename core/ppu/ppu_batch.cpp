@@ -258,6 +258,52 @@ __attribute__((noinline)) void batch_tile(int d0) {
     batch_decay(8);
 }
 
+// Rendering on with no register effect in flight (the settled state of the span path, asked
+// at dot 0, where the dispatch runs dots 1 and 2 as general dots).
+bool batch_settled() {
+    const PpuState &p = ppu;
+    return s_sm_rest && p.render_count == 5 && p.eval_bg == p.show_bg &&
+           p.eval_spr == p.show_spr && p.instant_bg == p.show_bg && p.instant_spr == p.show_spr &&
+           !(p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.w2005_delay |
+             p.w2006_delay | p.copy_v | p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending |
+             p.oamc_reenabled | p.palc_disabled | p.palc_v_left | p.rd_sr | p.wr_sr | p.vset |
+             p.vblank_pending | p.read2002 | p.vset_latch2 | p.skipped_dot) &&
+           p.vset_latch1 && (p.show_bg | p.show_spr);
+}
+
+// Dots 1-8 of a visible line, settled (batch_settled at dot 0, NTSC): what the general dots
+// 1 and 2 do beyond the span dots is the line record and the secondary-OAM clear's start, and
+// with nothing in flight their latches stay as they are. The evaluation chain runs dot by
+// dot (dot 1 restarts the clear), the pixels dot by dot (the left eight pixels' flags, no
+// output before dot 4), then the fetch chain.
+void batch_first_tile() {
+    FrameLine &l = hw_frame_lines[ppu.scanline];
+    l.v = ppu.v;
+    l.fine_x = ppu.fine_x;
+    l.control = (u8)(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
+    l.mask = (u8)(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
+                  ppu.show_spr << 4 | ppu.emphasis << 5);
+    ppu.pal_enable = 0;
+    for (int d = 1; d <= 8; d++) {
+        ppu.overflow_late = ppu.overflow;
+        ppu_oam2_clear(d);
+        batch_oam2_reset_half();
+        ppu.oam_buffer = ppu.oam_buffer_in;
+    }
+    const u8 *pal = ppu.palette;
+    for (int d = 1; d <= 8; d++) {
+        ppu_color_shift();
+        ppu.color[0] = (u8)(pal[ppu_pixel_index(d)] & 0x3F);
+        ppu_sprite_shift(true);
+        if (d >= 4) ppu_output(d, false);
+        batch_s0_half();
+        ppu_bg_shift();
+    }
+    batch_bg_fetches(1);
+    batch_decay(8);
+    s_dot_kind = DOT_SPAN;
+}
+
 // Dots d0..d0+7 (d0 = 321 or 329) of a visible line on the span path: the next line's first
 // two tiles. Each dot copies secondary OAM's byte (the address is 0 from dot 321 on) into the
 // OAM latches and moves the colour delay line; each half-dot shifts the background and
@@ -420,6 +466,10 @@ u32 batch_stretch(u32 pairs) {
         if (n > pairs) n = pairs;
         batch_blank_dots((int)n, k == DOT_QUIET);
         return n;
+    }
+    if (dot == 0 && pairs >= 8 && ppu.scanline < 240 && !hw_region_timing.pal && batch_settled()) {
+        batch_first_tile();
+        return 8;
     }
     ppu_dot();
     ppu_half_dot();

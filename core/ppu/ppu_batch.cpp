@@ -8,6 +8,8 @@
 //     in the same order as dot by dot;
 //   - the sprite-fetch dots 257-320 as one loop without the dispatch;
 //   - the next line's two prefetch tiles (dots 321-336, settled as above);
+//   - the first tile (dots 1-8) when rendering is settled at dot 0 (its own check: the span
+//     path's ready test starts at dot 2, so the two must stay the same list);
 //   - quiet and idle dots of the post-render and vertical-blank lines in one step.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference

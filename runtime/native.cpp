@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
 #include <cstdio>
 #include "runtime/run_loop.h"
 #include "services/hooks.h"
@@ -97,6 +98,7 @@ void cyc_native_run() {
         }
         u64 before = hw.cycles + hw_isolated_cycles;
         fn();
+        cpu_fast_end();
         if (cpu.pc == pc && hw.cycles + hw_isolated_cycles == before && !hw_frame_done) no_progress(pc);
         // Hook sites end chunks; the run loop tests them before the next instruction.
         if (cyc_hooks_armed) return;

@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
 #include "core/ring.h"
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,7 @@ void cyc_ramview_run(int view) {
         u16 pc = cpu.pc;
         u64 before = hw.cycles + hw_isolated_cycles;
         s_views[view].run();
+        cpu_fast_end();
         if (cyc_ramview_code_dirty) {
             cyc_ramview_stats[RVS_EXITS]++;
             cyc_ring_push(RING_VIEW_EXIT, cpu.pc, (u32)view);

@@ -3,20 +3,30 @@
 // detector. Every step is an ordinary bus cycle.
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles.h"
+#include <cstdlib>
 #include <cstring>
 
 CpuState cpu;
 RtsObserverFn cyc_cpu_rts_observer;
 RamReadPolicyFn cyc_cpu_ram_read_policy;
 
+static u8 fast_from_env() {
+    const char *e = getenv("PELQUIN_CPU_REFERENCE");
+    return !(e && *e && *e != '0');
+}
+u8 cpu_fast;
+u8 cpu_fast_enabled = fast_from_env();
+
 void cpu_power_on() {
     memset(&cpu, 0, sizeof cpu);
+    cpu_fast_end();
     cpu.reset_pending = 1;
     cpu.power_on = 1;
 }
 
 void cpu_power_on_sequence() {
     cpu.power_on = 0;
+    cpu_fast_end();
     hw_cycle_start(0x0000, CYCLE_IDLE);
     hw_cycle_finish(false);
     cpu_interrupt(false);
@@ -81,4 +91,7 @@ void cpu_jam() {
     cpu.jammed = 1;
 }
 
-void cpu_jam_cycle() { cpu_read_cycle(0xFFFF); }
+void cpu_jam_cycle() {
+    cpu_fast_end();
+    cpu_read_cycle(0xFFFF);
+}

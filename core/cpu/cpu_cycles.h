@@ -8,6 +8,7 @@
 #pragma once
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
 
 // The interrupt poll: an NMI edge or IRQ level produced in the ticks before the access is seen.
 PQ_INLINE void cpu_poll() {
@@ -26,12 +27,25 @@ PQ_INLINE u8 cpu_p() {
 }
 
 PQ_INLINE u8 cpu_read_cycle(u16 a) {
+    if (cpu_fast_read_at(a)) {
+        cpu_fast_open(a, CYCLE_READ);
+        u8 v = hw_read(a);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     u8 v = hw_read(a);
     hw_cycle_finish(false);
     return v;
 }
 PQ_INLINE u8 cpu_read_cycle_poll(u16 a) {
+    if (cpu_fast_read_at(a)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll();
+        u8 v = hw_read(a);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll();
     u8 v = hw_read(a);
@@ -39,6 +53,13 @@ PQ_INLINE u8 cpu_read_cycle_poll(u16 a) {
     return v;
 }
 PQ_INLINE u8 cpu_read_cycle_poll_nd(u16 a) {
+    if (cpu_fast_read_at(a)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll();
+        u8 v = hw_read(a);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll();
     u8 v = hw_read(a);
@@ -46,6 +67,12 @@ PQ_INLINE u8 cpu_read_cycle_poll_nd(u16 a) {
     return v;
 }
 PQ_INLINE u8 cpu_read_cycle_done(u16 a) {
+    if (cpu_fast_read_at(a)) {
+        cpu_fast_open(a, CYCLE_READ);
+        u8 v = hw_read(a);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     u8 v = hw_read(a);
     hw_cycle_finish(true);
@@ -53,6 +80,13 @@ PQ_INLINE u8 cpu_read_cycle_done(u16 a) {
 }
 // Cycle 4 of a taken branch across a page.
 PQ_INLINE void cpu_read_cycle_branch_fix(u16 a) {
+    if (cpu_fast_read_at(a)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll_branch_late();
+        hw_read(a);
+        cpu_fast_close();
+        return;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll_branch_late();
     hw_read(a);
@@ -60,11 +94,24 @@ PQ_INLINE void cpu_read_cycle_branch_fix(u16 a) {
 }
 
 PQ_INLINE void cpu_write_cycle(u16 a, u8 v) {
+    if (cpu_fast_write_at(a)) {
+        cpu_fast_open(a, CYCLE_WRITE);
+        hw_write(a, v);
+        cpu_fast_close();
+        return;
+    }
     hw_cycle_start(a, CYCLE_WRITE);
     hw_write(a, v);
     hw_cycle_finish(false);
 }
 PQ_INLINE void cpu_write_cycle_poll(u16 a, u8 v) {
+    if (cpu_fast_write_at(a)) {
+        cpu_fast_open(a, CYCLE_WRITE);
+        cpu_poll();
+        hw_write(a, v);
+        cpu_fast_close();
+        return;
+    }
     hw_cycle_start(a, CYCLE_WRITE);
     cpu_poll();
     hw_write(a, v);
@@ -72,6 +119,13 @@ PQ_INLINE void cpu_write_cycle_poll(u16 a, u8 v) {
 }
 // A write that polls but is not the instruction's last cycle (the P push of an interrupt).
 PQ_INLINE void cpu_write_cycle_poll_nd(u16 a, u8 v) {
+    if (cpu_fast_write_at(a)) {
+        cpu_fast_open(a, CYCLE_WRITE);
+        cpu_poll();
+        hw_write(a, v);
+        cpu_fast_close();
+        return;
+    }
     hw_cycle_start(a, CYCLE_WRITE);
     cpu_poll();
     hw_write(a, v);
@@ -80,12 +134,25 @@ PQ_INLINE void cpu_write_cycle_poll_nd(u16 a, u8 v) {
 
 // Native code's ROM operand reads at fixed addresses (compiled byte unless PRG data changed).
 PQ_INLINE u8 cpu_rom_cycle(u16 a, u8 compiled) {
+    if (PQ_LIKELY(cpu_fast)) {
+        cpu_fast_open(a, CYCLE_READ);
+        u8 v = hw_read_rom(a, compiled);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     u8 v = hw_read_rom(a, compiled);
     hw_cycle_finish(false);
     return v;
 }
 PQ_INLINE u8 cpu_rom_cycle_poll(u16 a, u8 compiled) {
+    if (PQ_LIKELY(cpu_fast)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll();
+        u8 v = hw_read_rom(a, compiled);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll();
     u8 v = hw_read_rom(a, compiled);
@@ -93,6 +160,13 @@ PQ_INLINE u8 cpu_rom_cycle_poll(u16 a, u8 compiled) {
     return v;
 }
 PQ_INLINE u8 cpu_rom_cycle_poll_nd(u16 a, u8 compiled) {
+    if (PQ_LIKELY(cpu_fast)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll();
+        u8 v = hw_read_rom(a, compiled);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll();
     u8 v = hw_read_rom(a, compiled);
@@ -100,12 +174,25 @@ PQ_INLINE u8 cpu_rom_cycle_poll_nd(u16 a, u8 compiled) {
     return v;
 }
 PQ_INLINE u8 cpu_rom_cycle_done(u16 a, u8 compiled) {
+    if (PQ_LIKELY(cpu_fast)) {
+        cpu_fast_open(a, CYCLE_READ);
+        u8 v = hw_read_rom(a, compiled);
+        cpu_fast_close();
+        return v;
+    }
     hw_cycle_start(a, CYCLE_READ);
     u8 v = hw_read_rom(a, compiled);
     hw_cycle_finish(true);
     return v;
 }
 PQ_INLINE void cpu_rom_cycle_branch_fix(u16 a, u8 compiled) {
+    if (PQ_LIKELY(cpu_fast)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll_branch_late();
+        hw_read_rom(a, compiled);
+        cpu_fast_close();
+        return;
+    }
     hw_cycle_start(a, CYCLE_READ);
     cpu_poll_branch_late();
     hw_read_rom(a, compiled);
@@ -117,6 +204,14 @@ PQ_INLINE bool cpu_interrupt_due() { return cpu.nmi_take | cpu.irq_take | cpu.re
 // Opcode fetch of native code at A: returns true when an interrupt is due, in which case the
 // caller stores A in cpu.pc and runs cpu_interrupt(false).
 PQ_INLINE bool cpu_fetch_rom(u16 address, u8 compiled) {
+    cpu_fast_begin();
+    if (PQ_LIKELY(cpu_fast)) {
+        hw_dma_stalls = 0;
+        cpu_fast_open(address, CYCLE_FETCH);
+        hw_read_rom(address, compiled);
+        cpu_fast_close();
+        return cpu_interrupt_due();
+    }
     hw_cycle_start(address, CYCLE_FETCH);
     if (PQ_UNLIKELY(cyc_trace_enabled))
         cyc_trace_instruction(address, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p());
@@ -128,6 +223,14 @@ PQ_INLINE bool cpu_fetch_rom(u16 address, u8 compiled) {
 // The interpreter's opcode fetch at cpu.pc.
 PQ_INLINE u8 cpu_fetch() {
     u16 pc = cpu.pc;
+    cpu_fast_begin();
+    if (cpu_fast_read_at(pc)) {
+        hw_dma_stalls = 0;
+        cpu_fast_open(pc, CYCLE_FETCH);
+        u8 op = hw_read(pc);
+        cpu_fast_close();
+        return op;
+    }
     hw_cycle_start(pc, CYCLE_FETCH);
     if (PQ_UNLIKELY(cyc_trace_enabled))
         cyc_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p());

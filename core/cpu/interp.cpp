@@ -162,6 +162,7 @@ void cpu_interp_step() {
     u8 op = cpu_fetch();
     if (cpu_interrupt_due()) {
         cpu_interrupt(false); // the fetched byte is dropped
+        cpu_fast_end();
         return;
     }
     switch (op) {
@@ -398,4 +399,5 @@ void cpu_interp_step() {
     // JAM
     default: cpu_jam(); break;
     }
+    cpu_fast_end();
 }

@@ -1,0 +1,45 @@
+// The short cycle of cpu_cycles.h: while the chips lag the CPU (core/clock.cpp) and the next
+// deadline is more than an instruction away, a cycle at CPU RAM or PRG ROM is its access and
+// the cycle count, nothing else: opening and closing it would only re-test what the opcode
+// fetch tested once (no DMA, no trace, no isolated run, NTSC, the deadline not reached) and
+// store the tick 0 and 1 that no RAM or ROM access reads. cpu_fast is set by that test at each
+// opcode fetch and holds for the instruction's cycles (an interrupt sequence included, eight
+// at most); the first access elsewhere clears it and runs in full, as does every cycle after
+// it. Whoever runs cycles outside an instruction clears it first (cpu_fast_end).
+// cpu_fast_enabled = 0 (PELQUIN_CPU_REFERENCE=1) keeps every cycle in full.
+#pragma once
+#include "core/bus.h"
+#include "core/cpu/cpu.h"
+
+extern u8 cpu_fast;
+extern u8 cpu_fast_enabled;
+
+// At an opcode fetch, before its cycle is opened.
+PQ_INLINE void cpu_fast_begin() {
+    cpu_fast = (u8)(cpu_fast_enabled && hw_lazy && hw.tick == 1 && hw.cycles + 8 < hw_deadline_cycle &&
+                    !(hw_isolated | cyc_trace_enabled | hw_region_timing.pal | apu.oam_dma | apu.dmc_dma |
+                      hw_board_snoop) &&
+                    hw_cart.board != 5);
+}
+
+PQ_INLINE void cpu_fast_end() { cpu_fast = 0; }
+
+// The cycle's bookkeeping as hw_cycle_start and hw_cycle_finish leave it (the tick back at 1).
+PQ_INLINE void cpu_fast_open(u16 a, int kind) {
+    hw.cpu_addr = a;
+    hw.cpu_reading = (u8)(kind & 1);
+    cpu_opcode_fetch = kind == CYCLE_FETCH;
+}
+PQ_INLINE void cpu_fast_close() { hw.cycles++; }
+
+// An address whose read is RAM or PRG ROM through hw_read's inline cases.
+PQ_INLINE bool cpu_fast_read_at(u16 a) {
+    if (PQ_LIKELY(cpu_fast) && (a < 0x2000 || a >= 0x8000)) return true;
+    cpu_fast = 0;
+    return false;
+}
+PQ_INLINE bool cpu_fast_write_at(u16 a) {
+    if (PQ_LIKELY(cpu_fast) && a < 0x2000) return true;
+    cpu_fast = 0;
+    return false;
+}

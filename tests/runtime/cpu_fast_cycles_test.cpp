@@ -1,0 +1,88 @@
+// The CPU's short cycles (core/cpu/cpu_cycles_fast.h) must change nothing: images run through
+// the run loop with and without them, and every frame's cycle count, machine state hash and
+// memory hash must agree. The images mix RAM and ROM code with register polling, NMI and IRQ
+// timing, DMC and OAM DMA, and boards whose registers move CHR (MMC3, X1-005); one case per
+// image and alignment.
+#include "core/bus.h"
+#include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
+#include "core/machine.h"
+#include "runtime/run_loop.h"
+#include "tests/file_bytes.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Row {
+    const char *image; // under the test ROM folder, or "@" + a name under the build's roms/
+    int frames;
+};
+
+const Row rows[] = {
+    {"@demo.nes", 150},
+    {"@native_x1005_ops.nes", 120},
+    {"accuracycoin/AccuracyCoin.nes", 120},
+    {"nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", 120},
+    {"nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes", 120},
+    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 120},
+    {"nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes", 120},
+};
+
+struct Frame {
+    u64 cycles, state, memory;
+    u16 pc;
+    bool operator==(const Frame &o) const {
+        return cycles == o.cycles && state == o.state && memory == o.memory && pc == o.pc;
+    }
+};
+
+std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, bool fast) {
+    std::vector<Frame> out;
+    cpu_fast_enabled = fast ? 1 : 0;
+    char err[256] = "";
+    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
+        ADD_FAILURE() << err;
+        return out;
+    }
+    cyc_power_on(align);
+    cyc_run_power_on();
+    for (int f = 0; f < frames; f++) {
+        cyc_run_frame();
+        out.push_back(Frame{hw.cycles, cyc_hw_state_hash(), cyc_mem_state_hash(), cpu.pc});
+    }
+    cpu_fast_enabled = 1;
+    return out;
+}
+
+} // namespace
+
+class CpuFastCycles : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(CpuFastCycles, ChangeNoFrame) {
+    const Row &row = rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    std::string path = row.image[0] == '@'
+                           ? std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1)
+                           : std::string(getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS")
+                                                                    : PELQUIN_TESTROMS_DIR) +
+                                 "/" + row.image;
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    std::vector<Frame> reference = run(image, align, row.frames, false);
+    std::vector<Frame> fast = run(image, align, row.frames, true);
+    ASSERT_EQ(reference.size(), fast.size());
+    for (size_t f = 0; f < fast.size(); f++)
+        ASSERT_TRUE(reference[f] == fast[f]) << path << " alignment " << align << " frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CpuFastCycles,
+                         ::testing::Combine(::testing::Range(0, (int)(sizeof rows / sizeof rows[0])),
+                                            ::testing::Range(0, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             return "row" + std::to_string(std::get<0>(info.param)) + "_alignment" +
+                                    std::to_string(std::get<1>(info.param));
+                         });

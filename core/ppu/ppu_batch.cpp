@@ -8,8 +8,8 @@
 //     in the same order as dot by dot;
 //   - the sprite-fetch dots 257-320 as one loop without the dispatch;
 //   - the next line's two prefetch tiles (dots 321-336, settled as above);
-//   - the first tile (dots 1-8) when rendering is settled at dot 0 (its own check: the span
-//     path's ready test starts at dot 2, so the two must stay the same list);
+//   - the first tile (dots 1-8) when rendering is settled at dot 0 (the span path's settled
+//     test, asked two dots before the span path itself would start);
 //   - quiet and idle dots of the post-render and vertical-blank lines in one step.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference
@@ -262,16 +262,7 @@ __attribute__((noinline)) void batch_tile(int d0) {
 
 // Rendering on with no register effect in flight (the settled state of the span path, asked
 // at dot 0, where the dispatch runs dots 1 and 2 as general dots).
-bool batch_settled() {
-    const PpuState &p = ppu;
-    return s_sm_rest && p.render_count == 5 && p.eval_bg == p.show_bg &&
-           p.eval_spr == p.show_spr && p.instant_bg == p.show_bg && p.instant_spr == p.show_spr &&
-           !(p.w2001_delay | p.w2001_emph_delay | p.w2001_oam_delay | p.w2005_delay |
-             p.w2006_delay | p.copy_v | p.oamc_disabled | p.oamc_disabled_now | p.oamc_pending |
-             p.oamc_reenabled | p.palc_disabled | p.palc_v_left | p.rd_sr | p.wr_sr | p.vset |
-             p.vblank_pending | p.read2002 | p.vset_latch2 | p.skipped_dot) &&
-           p.vset_latch1 && (p.show_bg | p.show_spr);
-}
+bool batch_settled() { return ppu_render_settled() && (ppu.show_bg | ppu.show_spr); }
 
 // Dots 1-8 of a visible line, settled (batch_settled at dot 0, NTSC): what the general dots
 // 1 and 2 do beyond the span dots is the line record and the secondary-OAM clear's start, and

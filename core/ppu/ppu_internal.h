@@ -175,6 +175,8 @@ PQ_INLINE void ppu_decay_dot() {
 void ppu_full_dot();
 void ppu_full_half_dot();
 bool ppu_is_blank();
+// No register effect, $2007 access or flag latch is in flight: the dot is the plain sequence.
+bool ppu_render_settled();
 bool ppu_span_ready();
 bool ppu_quiet_ready();
 void ppu_sm_step();

@@ -289,7 +289,7 @@ bool ppu_is_blank() {
 
 // Rendering on with no register effect in flight: no write delay, corruption, $2007 access,
 // $2002 read or vertical-blank latch activity.
-static bool ppu_render_settled() {
+bool ppu_render_settled() {
     const PpuState &p = ppu;
     return s_sm_rest && p.render_count == 5 && p.eval_bg == p.show_bg &&
            p.eval_spr == p.show_spr && p.instant_bg == p.show_bg && p.instant_spr == p.show_spr &&

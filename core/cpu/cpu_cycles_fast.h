@@ -1,11 +1,12 @@
 // The short cycle of cpu_cycles.h: while the chips lag the CPU (core/clock.cpp) and the next
 // deadline is more than an instruction away, a cycle at CPU RAM or PRG ROM is its access and
-// the cycle count, nothing else: opening and closing it would only re-test what the opcode
-// fetch tested once (no DMA, no trace, no isolated run, NTSC, the deadline not reached) and
-// store the tick 0 and 1 that no RAM or ROM access reads. cpu_fast is set by that test at each
-// opcode fetch and holds for the instruction's cycles (an interrupt sequence included, eight
-// at most); the first access elsewhere clears it and runs in full, as does every cycle after
-// it. Whoever runs cycles outside an instruction clears it first (cpu_fast_end).
+// the cycle count, nothing else. Opening and closing it would only store the tick 0 and 1 that
+// no RAM or ROM access reads and compare the count with the deadline, which the opcode fetch
+// compared once for the whole instruction (a lagging cycle has no DMA, trace, isolated run or
+// PAL phase to keep: the scheduler lags only without them). cpu_fast is set by that test at
+// each opcode fetch and holds for the instruction's cycles (an interrupt sequence included,
+// eight at most); the first access elsewhere clears it and runs in full, as does every cycle
+// after it. Whoever runs cycles outside an instruction clears it first (cpu_fast_end).
 // cpu_fast_enabled = 0 (PELQUIN_CPU_REFERENCE=1) keeps every cycle in full.
 #pragma once
 #include "core/bus.h"
@@ -16,10 +17,7 @@ extern u8 cpu_fast_enabled;
 
 // At an opcode fetch, before its cycle is opened.
 PQ_INLINE void cpu_fast_begin() {
-    cpu_fast = (u8)(cpu_fast_enabled && hw_lazy && hw.tick == 1 && hw.cycles + 8 < hw_deadline_cycle &&
-                    !(hw_isolated | cyc_trace_enabled | hw_region_timing.pal | apu.oam_dma | apu.dmc_dma |
-                      hw_board_snoop) &&
-                    hw_cart.board != 5);
+    cpu_fast = (u8)(cpu_fast_enabled & hw_lazy && hw.tick == 1 && hw.cycles + 8 < hw_deadline_cycle);
 }
 
 PQ_INLINE void cpu_fast_end() { cpu_fast = 0; }

@@ -1,8 +1,8 @@
 // The CPU's short cycles (core/cpu/cpu_cycles_fast.h) must change nothing: images run through
 // the run loop with and without them, and every frame's cycle count, machine state hash and
 // memory hash must agree. The images mix RAM and ROM code with register polling, NMI and IRQ
-// timing, DMC and OAM DMA, and boards whose registers move CHR (MMC3, X1-005); one case per
-// image and alignment.
+// timing, DMC and OAM DMA, and boards whose registers move CHR (MMC3, X1-005), on NTSC and
+// PAL; one case per image and alignment.
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles_fast.h"
@@ -20,16 +20,19 @@ namespace {
 struct Row {
     const char *image; // under the test ROM folder, or "@" + a name under the build's roms/
     int frames;
+    int region; // 0 NTSC, 1 PAL
 };
 
 const Row rows[] = {
-    {"@demo.nes", 150},
-    {"@native_x1005_ops.nes", 120},
-    {"accuracycoin/AccuracyCoin.nes", 120},
-    {"nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", 120},
-    {"nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes", 120},
-    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 120},
-    {"nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes", 120},
+    {"@demo.nes", 150, 0},
+    {"@demo.nes", 150, 1},
+    {"@native_x1005_ops.nes", 120, 0},
+    {"@native_x1005_ops.nes", 120, 1},
+    {"accuracycoin/AccuracyCoin.nes", 120, 0},
+    {"nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", 120, 0},
+    {"nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes", 120, 0},
+    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 120, 0},
+    {"nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes", 120, 0},
 };
 
 struct Frame {
@@ -40,7 +43,7 @@ struct Frame {
     }
 };
 
-std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, bool fast) {
+std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, int region, bool fast) {
     std::vector<Frame> out;
     cpu_fast_enabled = fast ? 1 : 0;
     char err[256] = "";
@@ -48,6 +51,7 @@ std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, bool
         ADD_FAILURE() << err;
         return out;
     }
+    cyc_set_region(region);
     cyc_power_on(align);
     cyc_run_power_on();
     for (int f = 0; f < frames; f++) {
@@ -55,6 +59,7 @@ std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, bool
         out.push_back(Frame{hw.cycles, cyc_hw_state_hash(), cyc_mem_state_hash(), cpu.pc});
     }
     cpu_fast_enabled = 1;
+    cyc_set_region(0);
     return out;
 }
 
@@ -72,11 +77,11 @@ TEST_P(CpuFastCycles, ChangeNoFrame) {
                                  "/" + row.image;
     std::vector<u8> image = test_file_bytes(path);
     if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
-    std::vector<Frame> reference = run(image, align, row.frames, false);
-    std::vector<Frame> fast = run(image, align, row.frames, true);
+    std::vector<Frame> reference = run(image, align, row.frames, row.region, false);
+    std::vector<Frame> fast = run(image, align, row.frames, row.region, true);
     ASSERT_EQ(reference.size(), fast.size());
     for (size_t f = 0; f < fast.size(); f++)
-        ASSERT_TRUE(reference[f] == fast[f]) << path << " alignment " << align << " frame " << f;
+        ASSERT_TRUE(reference[f] == fast[f]) << path << " region " << row.region << " alignment " << align << " frame " << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, CpuFastCycles,

@@ -26,178 +26,60 @@ PQ_INLINE u8 cpu_p() {
     return (u8)(cpu.n << 7 | cpu.v << 6 | cpu.d << 3 | cpu.i << 2 | cpu.z << 1 | cpu.c);
 }
 
-PQ_INLINE u8 cpu_read_cycle(u16 a) {
-    if (cpu_fast_read_at(a)) {
-        cpu_fast_open(a, CYCLE_READ);
-        u8 v = hw_read(a);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    u8 v = hw_read(a);
-    hw_cycle_finish(false);
-    return v;
+// Every cycle below opens on the short path when it qualifies (cpu_cycles_fast.h) and in full
+// otherwise, and closes the way it opened.
+PQ_INLINE bool cpu_cycle_open(u16 a, int kind, bool fast) {
+    if (fast) cpu_fast_open(a, kind);
+    else hw_cycle_start(a, kind);
+    return fast;
 }
-PQ_INLINE u8 cpu_read_cycle_poll(u16 a) {
-    if (cpu_fast_read_at(a)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll();
-        u8 v = hw_read(a);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll();
-    u8 v = hw_read(a);
-    hw_cycle_finish(true);
-    return v;
-}
-PQ_INLINE u8 cpu_read_cycle_poll_nd(u16 a) {
-    if (cpu_fast_read_at(a)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll();
-        u8 v = hw_read(a);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll();
-    u8 v = hw_read(a);
-    hw_cycle_finish(false);
-    return v;
-}
-PQ_INLINE u8 cpu_read_cycle_done(u16 a) {
-    if (cpu_fast_read_at(a)) {
-        cpu_fast_open(a, CYCLE_READ);
-        u8 v = hw_read(a);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    u8 v = hw_read(a);
-    hw_cycle_finish(true);
-    return v;
-}
-// Cycle 4 of a taken branch across a page.
-PQ_INLINE void cpu_read_cycle_branch_fix(u16 a) {
-    if (cpu_fast_read_at(a)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll_branch_late();
-        hw_read(a);
-        cpu_fast_close();
-        return;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll_branch_late();
-    hw_read(a);
-    hw_cycle_finish(true);
+PQ_INLINE void cpu_cycle_close(bool fast, bool done) {
+    if (fast) cpu_fast_close();
+    else hw_cycle_finish(done);
 }
 
-PQ_INLINE void cpu_write_cycle(u16 a, u8 v) {
-    if (cpu_fast_write_at(a)) {
-        cpu_fast_open(a, CYCLE_WRITE);
-        hw_write(a, v);
-        cpu_fast_close();
-        return;
-    }
-    hw_cycle_start(a, CYCLE_WRITE);
-    hw_write(a, v);
-    hw_cycle_finish(false);
+// POLL: 0 none, 1 cpu_poll, 2 the branch's late poll. DONE: closes the instruction.
+template <int POLL, bool DONE> PQ_INLINE u8 cpu_read_cycle_of(u16 a) {
+    bool f = cpu_cycle_open(a, CYCLE_READ, cpu_fast_read_at(a));
+    if constexpr (POLL == 1) cpu_poll();
+    if constexpr (POLL == 2) cpu_poll_branch_late();
+    u8 v = hw_read(a);
+    cpu_cycle_close(f, DONE);
+    return v;
 }
-PQ_INLINE void cpu_write_cycle_poll(u16 a, u8 v) {
-    if (cpu_fast_write_at(a)) {
-        cpu_fast_open(a, CYCLE_WRITE);
-        cpu_poll();
-        hw_write(a, v);
-        cpu_fast_close();
-        return;
-    }
-    hw_cycle_start(a, CYCLE_WRITE);
-    cpu_poll();
+template <bool POLL, bool DONE> PQ_INLINE void cpu_write_cycle_of(u16 a, u8 v) {
+    bool f = cpu_cycle_open(a, CYCLE_WRITE, cpu_fast_write_at(a));
+    if constexpr (POLL) cpu_poll();
     hw_write(a, v);
-    hw_cycle_finish(true);
+    cpu_cycle_close(f, DONE);
 }
-// A write that polls but is not the instruction's last cycle (the P push of an interrupt).
-PQ_INLINE void cpu_write_cycle_poll_nd(u16 a, u8 v) {
-    if (cpu_fast_write_at(a)) {
-        cpu_fast_open(a, CYCLE_WRITE);
-        cpu_poll();
-        hw_write(a, v);
-        cpu_fast_close();
-        return;
-    }
-    hw_cycle_start(a, CYCLE_WRITE);
-    cpu_poll();
-    hw_write(a, v);
-    hw_cycle_finish(false);
-}
-
 // Native code's ROM operand reads at fixed addresses (compiled byte unless PRG data changed).
-PQ_INLINE u8 cpu_rom_cycle(u16 a, u8 compiled) {
-    if (PQ_LIKELY(cpu_fast)) {
-        cpu_fast_open(a, CYCLE_READ);
-        u8 v = hw_read_rom(a, compiled);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
+template <int POLL, bool DONE> PQ_INLINE u8 cpu_rom_cycle_of(u16 a, u8 compiled) {
+    bool f = cpu_cycle_open(a, CYCLE_READ, PQ_LIKELY(cpu_fast));
+    if constexpr (POLL == 1) cpu_poll();
+    if constexpr (POLL == 2) cpu_poll_branch_late();
     u8 v = hw_read_rom(a, compiled);
-    hw_cycle_finish(false);
+    cpu_cycle_close(f, DONE);
     return v;
 }
-PQ_INLINE u8 cpu_rom_cycle_poll(u16 a, u8 compiled) {
-    if (PQ_LIKELY(cpu_fast)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll();
-        u8 v = hw_read_rom(a, compiled);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll();
-    u8 v = hw_read_rom(a, compiled);
-    hw_cycle_finish(true);
-    return v;
-}
-PQ_INLINE u8 cpu_rom_cycle_poll_nd(u16 a, u8 compiled) {
-    if (PQ_LIKELY(cpu_fast)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll();
-        u8 v = hw_read_rom(a, compiled);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll();
-    u8 v = hw_read_rom(a, compiled);
-    hw_cycle_finish(false);
-    return v;
-}
-PQ_INLINE u8 cpu_rom_cycle_done(u16 a, u8 compiled) {
-    if (PQ_LIKELY(cpu_fast)) {
-        cpu_fast_open(a, CYCLE_READ);
-        u8 v = hw_read_rom(a, compiled);
-        cpu_fast_close();
-        return v;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    u8 v = hw_read_rom(a, compiled);
-    hw_cycle_finish(true);
-    return v;
-}
-PQ_INLINE void cpu_rom_cycle_branch_fix(u16 a, u8 compiled) {
-    if (PQ_LIKELY(cpu_fast)) {
-        cpu_fast_open(a, CYCLE_READ);
-        cpu_poll_branch_late();
-        hw_read_rom(a, compiled);
-        cpu_fast_close();
-        return;
-    }
-    hw_cycle_start(a, CYCLE_READ);
-    cpu_poll_branch_late();
-    hw_read_rom(a, compiled);
-    hw_cycle_finish(true);
-}
+
+PQ_INLINE u8 cpu_read_cycle(u16 a) { return cpu_read_cycle_of<0, false>(a); }
+PQ_INLINE u8 cpu_read_cycle_poll(u16 a) { return cpu_read_cycle_of<1, true>(a); }
+PQ_INLINE u8 cpu_read_cycle_poll_nd(u16 a) { return cpu_read_cycle_of<1, false>(a); }
+PQ_INLINE u8 cpu_read_cycle_done(u16 a) { return cpu_read_cycle_of<0, true>(a); }
+// Cycle 4 of a taken branch across a page.
+PQ_INLINE void cpu_read_cycle_branch_fix(u16 a) { cpu_read_cycle_of<2, true>(a); }
+
+PQ_INLINE void cpu_write_cycle(u16 a, u8 v) { cpu_write_cycle_of<false, false>(a, v); }
+PQ_INLINE void cpu_write_cycle_poll(u16 a, u8 v) { cpu_write_cycle_of<true, true>(a, v); }
+// A write that polls but is not the instruction's last cycle (the P push of an interrupt).
+PQ_INLINE void cpu_write_cycle_poll_nd(u16 a, u8 v) { cpu_write_cycle_of<true, false>(a, v); }
+
+PQ_INLINE u8 cpu_rom_cycle(u16 a, u8 c) { return cpu_rom_cycle_of<0, false>(a, c); }
+PQ_INLINE u8 cpu_rom_cycle_poll(u16 a, u8 c) { return cpu_rom_cycle_of<1, true>(a, c); }
+PQ_INLINE u8 cpu_rom_cycle_poll_nd(u16 a, u8 c) { return cpu_rom_cycle_of<1, false>(a, c); }
+PQ_INLINE u8 cpu_rom_cycle_done(u16 a, u8 c) { return cpu_rom_cycle_of<0, true>(a, c); }
+PQ_INLINE void cpu_rom_cycle_branch_fix(u16 a, u8 c) { cpu_rom_cycle_of<2, true>(a, c); }
 
 PQ_INLINE bool cpu_interrupt_due() { return cpu.nmi_take | cpu.irq_take | cpu.reset_pending; }
 

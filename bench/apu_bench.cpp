@@ -4,6 +4,7 @@
 // Usage: apu_bench [IMAGE|demo] [FRAMES] [ref|fast|both] [CHUNK] [RATE (0: audio off)] [noise]
 // ("noise" turns a loud noise channel at its shortest period on in every kept state).
 // For instruction counts run one path under callgrind with --toggle-collect=replay_frame*.
+#include "bench/bench_machine.h"
 #include "boards/board.h"
 #include "core/apu/apu.h"
 #include "core/apu/apu_fast.h"
@@ -24,17 +25,6 @@ struct Kept {
 };
 
 static std::vector<Kept> s_kept;
-
-static void run_frame() {
-    hw_frame_end_hit = 0;
-    hw_frame_done = 0;
-    if (cpu.power_on) cpu_power_on_sequence();
-    while (!hw_frame_end_hit) {
-        if (cpu.jammed) cpu_jam_cycle();
-        else cpu_interp_step();
-        if (hw_frame_done && !hw_frame_end_hit) hw_frame_done = 0;
-    }
-}
 
 static u64 s_check;
 
@@ -62,30 +52,14 @@ int main(int argc, char **argv) {
         fputs("frames and chunk must be positive\n", stderr);
         return 1;
     }
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) {
-        fprintf(stderr, "cannot open %s\n", path.c_str());
-        return 1;
-    }
-    std::vector<u8> image;
-    u8 buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-    fclose(f);
-    char err[256];
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        fprintf(stderr, "%s\n", err);
-        return 1;
-    }
-    cyc_power_on(0);
-    cpu_power_on();
+    bench_boot(bench_read_file(path.c_str()), "apu_bench");
     if (rate && !apu_audio_enable(true, rate)) {
         fprintf(stderr, "rate %d refused\n", rate);
         return 1;
     }
     s_kept.resize((size_t)frames);
     for (int i = 0; i < frames; i++) {
-        run_frame();
+        bench_interp_frame();
         s_kept[(size_t)i].a = apu;
         s_kept[(size_t)i].o = audio;
     }

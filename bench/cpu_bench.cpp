@@ -2,6 +2,7 @@
 // of the NTSC CPU clock) and instructions per second, for an image (default: the bundled
 // demo) and for a synthetic loop of mixed instructions in RAM with rendering off.
 // Usage: cpu_bench [IMAGE] [FRAMES].
+#include "bench/bench_machine.h"
 #include "boards/board.h"
 #include "core/apu/apu.h"
 #include "core/bus.h"
@@ -15,33 +16,7 @@
 #include <cstring>
 #include <vector>
 
-static void power_on() {
-    memset(&hw, 0, sizeof hw);
-    hw_region_timing = RegionTiming{};
-    hw_extra_timing = ExtraScanlineTiming{};
-    for (int i = 0; i < 2048; i++) hw.ram[i] = (((i >> 4) & 1) != !((i >> 1) & 1)) ? 0xF0 : 0x0F;
-    hw_cart_power_on();
-    ppu_power_on();
-    apu_power_on();
-    hw_frame_done = 0;
-    apu_cycle();
-    hw.tick = 1;
-    cpu_power_on();
-}
-
 static u64 s_insns;
-
-static void run_frame() {
-    hw_frame_end_hit = 0;
-    hw_frame_done = 0;
-    if (cpu.power_on) cpu_power_on_sequence();
-    while (!hw_frame_end_hit) {
-        if (cpu.jammed) cpu_jam_cycle();
-        else cpu_interp_step();
-        s_insns++;
-        if (hw_frame_done && !hw_frame_end_hit) hw_frame_done = 0;
-    }
-}
 
 static void report(const char *what, int frames, u64 cycles, double seconds) {
     double mhz = cycles / seconds / 1e6;
@@ -50,26 +25,11 @@ static void report(const char *what, int frames, u64 cycles, double seconds) {
 }
 
 static void bench_image(const char *path, int frames, bool trace) {
-    FILE *f = fopen(path, "rb");
-    if (!f) {
-        fprintf(stderr, "cpu_bench: cannot read %s\n", path);
-        exit(2);
-    }
-    std::vector<u8> data;
-    u8 buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    fclose(f);
-    char err[256];
-    if (!cyc_load_ines(data.data(), data.size(), err, sizeof err)) {
-        fprintf(stderr, "cpu_bench: %s\n", err);
-        exit(2);
-    }
-    power_on();
+    bench_boot(bench_read_file(path), "cpu_bench");
     cyc_trace_enabled = trace;
     s_insns = 0;
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; i++) run_frame();
+    for (int i = 0; i < frames; i++) bench_interp_frame(&s_insns);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     cyc_trace_enabled = 0;
     report(trace ? "image, trace hash on" : "image", frames, hw.cycles, s);
@@ -98,19 +58,14 @@ static void bench_synthetic(int frames) {
     std::vector<u8> image(header, header + 16);
     image.insert(image.end(), prg, prg + sizeof prg);
     image.resize(image.size() + 8192);
-    char err[256];
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        fprintf(stderr, "cpu_bench: %s\n", err);
-        exit(2);
-    }
-    power_on();
+    bench_boot(image, "cpu_bench");
     memcpy(&hw.ram[0x100], loop, sizeof loop);
     hw.ram[0x30] = 0x60; // RTS
     hw.ram[0x20] = 0x00, hw.ram[0x21] = 0x05;
     hw.ram[0x22] = 0x00, hw.ram[0x23] = 0x06;
     s_insns = 0;
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; i++) run_frame();
+    for (int i = 0; i < frames; i++) bench_interp_frame(&s_insns);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     report("synthetic RAM loop, blank", frames, hw.cycles, s);
 }

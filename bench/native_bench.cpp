@@ -4,6 +4,7 @@
 // Frames per second are the best of --repeat runs of each mode, taken in turn, since other
 // work on a shared machine only ever slows a run down.
 // Inside callgrind (--mode native|interp --inside) only the frame loop is instrumented.
+#include "bench/bench_machine.h"
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/machine.h"
@@ -19,19 +20,8 @@
 
 static std::vector<u8> s_image;
 
-static bool boot() {
-    char err[256] = "";
-    if (!cyc_load_ines(s_image.data(), s_image.size(), err, sizeof err)) {
-        fprintf(stderr, "native_bench: %s\n", err);
-        return false;
-    }
-    cyc_power_on(0);
-    cyc_run_power_on();
-    return true;
-}
-
 static double run_frames(int frames, bool native, bool instrument, double *native_share) {
-    if (!boot()) exit(2);
+    bench_boot(s_image, "native_bench");
     cyc_run_native = native;
     for (int f = 0; f < 10; f++) cyc_run_frame(); // past start-up
     u64 c0 = hw.cycles, n0 = cyc_run_native_cycles;
@@ -50,15 +40,7 @@ static double callgrind_per_frame(const char *self, const char *mode, int frames
     std::string out = std::string("/tmp/native_bench_") + mode + "_" + std::to_string((long)getpid()) + ".cg";
     std::string cmd = std::string("valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=") + out + " " +
                       self + " --inside --mode " + mode + " --frames " + std::to_string(frames) + " >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0) return -1;
-    FILE *f = fopen(out.c_str(), "r");
-    if (!f) return -1;
-    char line[512];
-    double total = -1;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "summary:", 8) == 0 || strncmp(line, "totals:", 7) == 0) total = atof(line + (line[0] == 's' ? 8 : 7));
-    fclose(f);
-    remove(out.c_str());
+    double total = bench_callgrind_total(cmd, out);
     return total < 0 ? -1 : total / frames;
 }
 
@@ -73,15 +55,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(argv[i], "--mode") && i + 1 < argc) mode = argv[++i];
         else if (!strcmp(argv[i], "--inside")) inside = true;
     }
-    FILE *f = fopen(NATIVE_BENCH_ROM, "rb");
-    if (!f) {
-        fprintf(stderr, "native_bench: cannot read %s\n", NATIVE_BENCH_ROM);
-        return 2;
-    }
-    u8 buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s_image.insert(s_image.end(), buf, buf + n);
-    fclose(f);
+    s_image = bench_read_file(NATIVE_BENCH_ROM);
     if (inside) {
         run_frames(frames, strcmp(mode, "native") == 0, true, nullptr);
         return 0;

@@ -4,6 +4,7 @@
 //   ppu_batch_bench [IMAGE] [FRAMES] [STRETCH] [ref|batch]
 // The default image is the bundled demo, 120 frames, stretches of 3000 steps. With ref or batch
 // only that run is made, for profilers (valgrind --tool=callgrind).
+#include "bench/bench_machine.h"
 #include "boards/board.h"
 #include "core/apu/apu.h"
 #include "core/bus.h"
@@ -15,31 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-static void power_on() {
-    memset(&hw, 0, sizeof hw);
-    hw_region_timing = RegionTiming{};
-    hw_extra_timing = ExtraScanlineTiming{};
-    for (int i = 0; i < 2048; i++) hw.ram[i] = (((i >> 4) & 1) != !((i >> 1) & 1)) ? 0xF0 : 0x0F;
-    hw_cart_power_on();
-    ppu_power_on();
-    apu_power_on();
-    hw_frame_done = 0;
-    apu_cycle();
-    hw.tick = 1;
-    cpu_power_on();
-}
-
-static void run_frame() {
-    hw_frame_end_hit = 0;
-    hw_frame_done = 0;
-    if (cpu.power_on) cpu_power_on_sequence();
-    while (!hw_frame_end_hit) {
-        if (cpu.jammed) cpu_jam_cycle();
-        else cpu_interp_step();
-        if (hw_frame_done && !hw_frame_end_hit) hw_frame_done = 0;
-    }
-}
 
 static PpuState s_start;
 
@@ -79,23 +55,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "ppu_batch_bench: FRAMES and STRETCH must be positive\n");
         return 2;
     }
-    FILE *f = fopen(path, "rb");
-    if (!f) {
-        fprintf(stderr, "ppu_batch_bench: cannot open %s\n", path);
-        return 2;
-    }
-    std::vector<u8> image;
-    u8 buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-    fclose(f);
-    char err[256];
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        fprintf(stderr, "ppu_batch_bench: %s\n", err);
-        return 2;
-    }
-    power_on();
-    for (int i = 0; i < 30; i++) run_frame();
+    bench_boot(bench_read_file(path), "ppu_batch_bench");
+    for (int i = 0; i < 30; i++) bench_interp_frame();
     s_start = ppu;
     u64 h_ref = 0, h_batch = 0;
     if (!only || !strcmp(only, "ref")) {

@@ -6,6 +6,7 @@
 //   speed_bench [--frames N] [--repeat N] [--callgrind-frames N] [--only NAME] [--no-callgrind]
 // AccuracyCoin is found through PELQUIN_TESTROMS (default ../shared/testroms); PELQUIN_LOCKSTEP=1
 // measures the reference schedule.
+#include "bench/bench_machine.h"
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/machine.h"
@@ -29,30 +30,12 @@ struct Workload {
     int skip;   // frames run before the measured stretch
 };
 
-static std::vector<u8> read_all(const std::string &path) {
-    std::vector<u8> out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    u8 buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    fclose(f);
-    return out;
-}
-
 static AccDriver s_driver;
 
-static bool boot(const Workload &w, const std::vector<u8> &image) {
-    char err[256] = "";
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        fprintf(stderr, "speed_bench: %s: %s\n", w.image.c_str(), err);
-        return false;
-    }
-    cyc_power_on(0);
-    cyc_run_power_on();
+static void boot(const Workload &w, const std::vector<u8> &image) {
+    bench_boot(image, w.image.c_str());
     cyc_run_native = w.native;
     acccoin_driver_init(&s_driver);
-    return true;
 }
 
 static void frame(const Workload &w) {
@@ -61,7 +44,7 @@ static void frame(const Workload &w) {
 }
 
 static double run(const Workload &w, const std::vector<u8> &image, int frames, bool instrument) {
-    if (!boot(w, image)) exit(2);
+    boot(w, image);
     for (int f = 0; f < w.skip; f++) frame(w);
     if (instrument) CALLGRIND_TOGGLE_COLLECT;
     auto t0 = std::chrono::steady_clock::now();
@@ -75,16 +58,8 @@ static double callgrind_per_frame(const char *self, const char *name, int frames
     std::string out = std::string("/tmp/speed_bench_") + name + "_" + std::to_string((long)getpid()) + ".cg";
     std::string cmd = std::string("valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=") + out + " " +
                       self + " --inside " + name + " --frames " + std::to_string(frames) + " >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0) return -1;
-    FILE *f = fopen(out.c_str(), "r");
-    if (!f) return -1;
-    char line[512];
-    double total = -1;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "summary:", 8) == 0 || strncmp(line, "totals:", 7) == 0) total = atof(line + (line[0] == 's' ? 8 : 7));
-    fclose(f);
+    double total = bench_callgrind_total(cmd, out, out_file != nullptr);
     if (out_file) *out_file = out;
-    else remove(out.c_str());
     return total < 0 ? -1 : total / frames;
 }
 
@@ -120,13 +95,13 @@ int main(int argc, char **argv) {
     };
     if (inside) {
         for (const Workload &w : all)
-            if (!strcmp(w.name, inside)) run(w, read_all(w.image), frames, true);
+            if (!strcmp(w.name, inside)) run(w, bench_read_file(w.image.c_str()), frames, true);
         return 0;
     }
     printf("%-16s %12s %12s %16s\n", "workload", "fps best", "fps median", "instr/frame");
     for (const Workload &w : all) {
         if (only && strcmp(only, w.name)) continue;
-        std::vector<u8> image = read_all(w.image);
+        std::vector<u8> image = bench_read_file(w.image.c_str());
         if (image.empty()) {
             printf("%-16s (image absent: %s)\n", w.name, w.image.c_str());
             continue;

@@ -1,8 +1,9 @@
 // Speed of the whole console model on the workloads that matter: the bundled demo, AccuracyCoin's
-// menu, AccuracyCoin's suite (driven by START as --acccoin does) and the board-80 fixture,
-// native and interpreted. For each: frames per second over --frames frames (best and median of
-// --repeat runs, taken in turn) and, under callgrind, host instructions per frame over
-// --callgrind-frames frames (only the frame loop is collected).
+// menu, AccuracyCoin's suite (driven by START as --acccoin does), the board-80 fixture, native
+// and interpreted, and the MMC3 fixture (three A12-counter IRQs a frame). For each: frames per
+// second over --frames frames (best and median of --repeat runs, taken in turn) and, under
+// callgrind, host instructions per frame over --callgrind-frames frames (only the frame loop is
+// collected).
 //   speed_bench [--frames N] [--repeat N] [--callgrind-frames N] [--only NAME] [--no-callgrind]
 // AccuracyCoin is found through PELQUIN_TESTROMS (default ../shared/testroms); PELQUIN_LOCKSTEP=1
 // measures the reference schedule.
@@ -92,6 +93,7 @@ int main(int argc, char **argv) {
         {"acc-suite", acc, false, true, 200},
         {"board80-native", SPEED_BENCH_X1005, true, false, 10},
         {"board80-interp", SPEED_BENCH_X1005, false, false, 10},
+        {"mmc3", SPEED_BENCH_MMC3, false, false, 10},
     };
     if (inside) {
         for (const Workload &w : all)

@@ -3,6 +3,7 @@
 // Sunsoft-3/4/FME-7) are forwarded to boards2_*; the Disk System's drive registers belong to
 // the drive, the board only maps its RAM.
 #include "boards/board.h"
+#include "boards/a12_batch.h"
 #include "boards/board_internal.h"
 #include "boards/boards2.h"
 #include "fds/drive.h"
@@ -142,10 +143,11 @@ void hw_cart_sched_caps() {
         hw_board_lazy = 1;
         hw_board_sync_lo = 0x8000;
         break;
-    // SUROM/SXROM take a PRG line from CHR A12: the CPU's view depends on the fetches.
+    // SUROM/SXROM take a PRG line from CHR A12: the CPU's view depends on the fetches while
+    // the two CHR registers differ in bit 4 (mmc1_apply keeps this up to date).
     case 1: case 155:
         hw_board_irq = 0;
-        hw_board_lazy = c.prg_size <= 256 * 1024;
+        hw_board_lazy = (u8)hw_prg_is_stable();
         hw_board_sync_lo = 0x8000;
         break;
     // The A12 counter: its IRQ is named in fetch clocks (hw_cart_irq_clocks).
@@ -221,6 +223,18 @@ void hw_cart_ppu_addr_watched(u16 address) {
     case 4: case 118: case 119: case 48: mmc3_a12_watch(address); break;
     case 96: oeka_watch(address); break;
     default: break;
+    }
+}
+
+// MMC1 only follows the level while PRG A18 cannot depend on it (hw_prg_is_stable); the other
+// watching boards (Oeka, the boards2 families) see every dot.
+u8 hw_cart_a12_batch_mode() {
+    if (!CART.ppu_watch) return A12_BATCH_NONE;
+    if (b2()) return A12_BATCH_REFERENCE;
+    switch (CART.board) {
+    case 1: case 155: return hw_prg_is_stable() ? A12_BATCH_LEVEL : A12_BATCH_REFERENCE;
+    case 4: case 118: case 119: case 48: return A12_BATCH_MMC3;
+    default: return A12_BATCH_REFERENCE;
     }
 }
 

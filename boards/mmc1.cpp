@@ -2,6 +2,7 @@
 // ignores a write on the CPU cycle right after an accepted one (the second write of a
 // read-modify-write instruction). SUROM-style boards take PRG A18 from bit 4 of the CHR
 // register that the current PPU A12 selects.
+#include "boards/board.h"
 #include "boards/board_internal.h"
 
 namespace {
@@ -51,6 +52,9 @@ void mmc1_apply() {
     if (CART.wram_size > 16 * KB) CART.wram_window = ((r.chr0 >> 2) & 3) * 8192u;
     else if (CART.wram_size > 8 * KB) CART.wram_window = ((r.chr0 >> 3) & 1) * 8192u;
     else CART.wram_window = 0;
+    // While PRG A18 cannot follow the CHR lines the CPU's view does not depend on the
+    // fetches, and the chips may lag (the register writes that change it catch them up).
+    hw_board_lazy = (u8)hw_prg_is_stable();
 }
 
 void mmc1_power_on() {

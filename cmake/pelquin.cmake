@@ -7,8 +7,8 @@ function(pelquin_subsystem name)
   endif()
 endfunction()
 
-# pelquin_assemble(OUT_VAR NAME SOURCE CONFIG): assembles a 6502 source with ca65/ld65 into
-# ${CMAKE_BINARY_DIR}/roms/NAME and stores the output path in OUT_VAR.
+# pelquin_assemble(OUT_VAR NAME SOURCE CONFIG [INCLUDES...]): assembles a 6502 source with
+# ca65/ld65 into ${CMAKE_BINARY_DIR}/roms/NAME and stores the output path in OUT_VAR.
 find_program(PELQUIN_CA65 ca65)
 find_program(PELQUIN_LD65 ld65)
 function(pelquin_assemble out name source config)
@@ -19,7 +19,7 @@ function(pelquin_assemble out name source config)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${PELQUIN_CA65} -o ${obj} ${source}
     COMMAND ${PELQUIN_LD65} -C ${config} -o ${rom} ${obj}
-    DEPENDS ${source} ${config}
+    DEPENDS ${source} ${config} ${ARGN}
     COMMENT "Assembling ${name}")
   set(${out} ${rom} PARENT_SCOPE)
 endfunction()

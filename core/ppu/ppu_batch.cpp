@@ -13,7 +13,10 @@
 //   - quiet and idle dots of the post-render and vertical-blank lines in one step.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference
-// step. Nothing here reads the CPU's clock: the caller owns the master-clock position.
+// step. Boards that watch only A12 (MMC1, MMC3) get the A12 levels of the bulk steps with
+// each dot's CPU cycle (boards/a12_batch.h); the catch-up gives the master tick of the first
+// dot, and hw.cycles is set only for the reference steps.
+#include "boards/a12_batch.h"
 #include "core/ppu/ppu_pipe.h"
 
 #include <cstdlib>
@@ -27,6 +30,43 @@ static u8 batch_from_env() {
 u8 ppu_batch_paths = batch_from_env();
 
 namespace {
+
+// The A12 watch of the run (A12_BATCH_*), the master tick of the next dot (known only in a
+// catch-up), the ticks per dot and per CPU cycle; the tick and dot number at which the current
+// stretch began.
+u8 s_watch;
+u64 s_tick;
+u32 s_tick_dot = 4, s_tick_cycle = 12;
+u64 s_stretch_tick;
+int s_stretch_dot;
+
+PQ_INLINE u64 watch_cycle(int dot) {
+    return (s_stretch_tick + (u64)(dot - s_stretch_dot) * s_tick_dot) / s_tick_cycle;
+}
+
+// After dot `dot` of the stretch: the watch sees the bus as the dot leaves it.
+PQ_INLINE void watch_dot(int dot) {
+    if (PQ_LIKELY(!s_watch)) return;
+    u8 level = (u8)(ppu.vbus >> 12 & 1);
+    if (level != hw_cart.regs.a12) a12_batch_change(s_watch, level, watch_cycle(dot), dot, ppu.vbus);
+}
+
+// A fetch group of dots d0..d0+7: A12 low on dots d0..d0+3 (nametable and attribute or the
+// sprite slot's garbage fetches, `low` the first address), the pattern table's bit 12 on
+// d0+4..d0+7 (`pattern`). A fall and a rise four dots apart never pass the three-cycle filter.
+PQ_INLINE void watch_group(int d0, u16 low, u16 pattern) {
+    if (PQ_LIKELY(!s_watch)) return;
+    u8 p = (u8)(pattern >> 12 & 1);
+    BoardRegisters &r = hw_cart.regs;
+    if (r.a12) {
+        if (p && s_watch == A12_BATCH_MMC3) {
+            r.a12_low_cycle = watch_cycle(d0);
+            return;
+        }
+        a12_batch_change(s_watch, 0, watch_cycle(d0), d0, low);
+    }
+    if (p) a12_batch_change(s_watch, 1, watch_cycle(d0 + 4), d0 + 4, pattern);
+}
 
 // Bit 7 - j of a byte into byte j: a shifter's eight pixels, one per byte.
 struct SpreadTable {
@@ -101,11 +141,13 @@ PQ_INLINE void batch_bg_fetches(int d0) {
         ppu.attr_latch = ppu.attribute;
         ppu_inc_coarse_x();
         ppu.commit = 0;
+        watch_group(d0, (u16)(0x2000 | (v & 0xFFF)), pa);
         return;
     }
     // Fetch phases 0-7 with their half-dots' commits (ppu_bg_fetch / ppu_commit unrolled).
     ppu.dot = (u16)d0;
     ppu_nt_address();
+    const u16 low = ppu.vbus;
     ppu.dot = (u16)(d0 + 1);
     ppu.par_chr = (u16)((ppu.par_chr & 0x100F) | ppu_bus_read(PPU_FETCH_TILE) << 4);
     ppu.dot = (u16)(d0 + 2);
@@ -132,6 +174,7 @@ PQ_INLINE void batch_bg_fetches(int d0) {
     ppu.attr_latch = ppu.attribute;
     ppu_inc_coarse_x();
     ppu.commit = 0;
+    watch_group(d0, low, ppu.par_chr);
 }
 
 // Dots d0..d0+7 (d0 = 8k + 1, 9 <= d0 <= 249) of a visible line on the span path, each with
@@ -328,6 +371,7 @@ void batch_sprite_slot(int s) {
     if (s == 0) ppu.cur_has_s0 = ppu.next_has_s0;
     // Dot 257 puts v's nametable address on the bus before the horizontal copy.
     u16 v0 = ppu.v;
+    const u16 low = (u16)(0x2000 | (v0 & 0xFFF));
     if (s == 0) ppu.v = (u16)((ppu.v & ~0x041F) | (ppu.t & 0x041F));
     u16 row = (u16)(ppu_eval_line() - e[0]);
     ppu.sprite_row = row;
@@ -365,6 +409,7 @@ void batch_sprite_slot(int s) {
     c[3] = c[2] = c[1] = c[0];
     ppu.dot = (u16)(d0 + 7);
     batch_decay(8);
+    watch_group(d0, low, pa);
 }
 
 // Dots from ppu.dot + 1 through `last` (257 <= first, last <= 320) of a visible line on the
@@ -381,6 +426,7 @@ void batch_sprite_fetches(int last) {
         ppu.dot = (u16)d;
         ppu.overflow_late = ppu.overflow;
         ppu_sprite_fetch(d);
+        watch_dot(d);
         if (d == 257) ppu.v = (u16)((ppu.v & ~0x041F) | (ppu.t & 0x041F));
         ppu_color_shift();
         if (d <= 259) ppu_output(d, false);
@@ -397,6 +443,7 @@ void batch_sprite_fetches(int last) {
 // counters, the colour delay line, overflow_late and, with rendering off, the bus follow v.
 // Their half-dots do nothing.
 void batch_blank_dots(int n, bool shown) {
+    const int first = ppu.dot + 1;
     ppu.dot = (u16)(ppu.dot + n);
     ppu.overflow_late = ppu.overflow;
     u8 *c = ppu.color;
@@ -410,6 +457,7 @@ void batch_blank_dots(int n, bool shown) {
         ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
     }
     batch_decay(n);
+    watch_dot(first); // the bus holds one value over the stretch
 }
 
 // The mode of the next dot, decided as the dispatch decides it.
@@ -427,6 +475,8 @@ u8 batch_kind() {
 u32 batch_stretch(u32 pairs) {
     u8 k = batch_kind();
     int dot = ppu.dot;
+    s_stretch_tick = s_tick;
+    s_stretch_dot = dot + 1;
     if (k == DOT_SPAN) {
         int next = dot + 1;
         if (next <= 249 && !((next - 1) & 7) && pairs >= 8) {
@@ -464,6 +514,7 @@ u32 batch_stretch(u32 pairs) {
         batch_first_tile();
         return 8;
     }
+    if (s_watch == A12_BATCH_MMC3) hw.cycles = s_tick / s_tick_cycle;
     ppu_dot();
     ppu_half_dot();
     return 1;
@@ -471,24 +522,57 @@ u32 batch_stretch(u32 pairs) {
 
 } // namespace
 
+// Runs the steps; a run that knows the tick of its first dot (first_dot_tick, else ~0) feeds an
+// A12 watch, one that does not leaves watching boards to the reference steps.
+static void batch_run(u32 steps, bool half_first, u64 first_dot_tick) {
+    if (!steps) return;
+    if (half_first) {
+        ppu_half_dot();
+        steps--;
+    }
+    u32 pairs = steps >> 1;
+    if (!ppu_batch_ready() || (s_watch && first_dot_tick == ~0ull)) {
+        for (; pairs; pairs--) {
+            ppu_dot();
+            ppu_half_dot();
+        }
+        if (steps & 1) ppu_dot();
+        return;
+    }
+    s_tick = first_dot_tick;
+    while (pairs) {
+        u32 n = batch_stretch(pairs);
+        pairs -= n;
+        s_tick += (u64)n * s_tick_dot;
+    }
+    if (steps & 1) {
+        if (s_watch == A12_BATCH_MMC3) hw.cycles = s_tick / s_tick_cycle;
+        ppu_dot();
+    }
+}
+
 // The bulk code leaves out the light gun's per-pixel sensing, the background capture and the
-// address watch of boards that see every bus address (MMC3's A12 counter and its kind, which
-// also read the CPU's clock): those run the reference steps.
+// address watch of boards that see more than A12 (or, on SUROM-style MMC1, whose PRG follows
+// it): those run the reference steps.
 bool ppu_batch_ready() {
-    return ppu_fast_paths && ppu_batch_paths && !hw_cart.ppu_watch && !hw_zapper.port &&
-           !cyc_bg_capture_on;
+    if (!(ppu_fast_paths && ppu_batch_paths && !hw_zapper.port && !cyc_bg_capture_on)) return false;
+    s_watch = hw_cart_a12_batch_mode();
+    return s_watch != A12_BATCH_REFERENCE;
 }
 
 // Steps at master ticks [from, to): NTSC a dot where (tick + align) % 4 is 0 and a half-dot at
 // 2, PAL the same at (tick + hw_pal_k) % 5 (ppu_catchup.cpp).
 void ppu_batch_catch_up(u64 from, u64 to) {
-    u64 steps;
+    u64 steps, first_dot;
     bool half;
     if (!hw_region_timing.pal) {
         const u64 a = hw.align & 3;
         steps = ((to + a + 1) >> 1) - ((from + a + 1) >> 1);
         u64 first = from + ((from + a) & 1);
         half = ((first + a) & 3) == 2;
+        first_dot = from + ((4 - ((from + a) & 3)) & 3);
+        s_tick_dot = 4;
+        s_tick_cycle = 12;
     } else {
         const u64 k = hw_pal_k;
         // Two steps in every five ticks, at phases 0 and 2.
@@ -500,29 +584,20 @@ void ppu_batch_catch_up(u64 from, u64 to) {
         steps = below(to) - below(from);
         u64 r = (from + k) % 5;
         half = r == 1 || r == 2;
+        first_dot = from + (5 - r) % 5;
+        s_tick_dot = 5;
+        s_tick_cycle = 16;
     }
+    const u64 cycles = hw.cycles;
     while (steps) {
         u32 n = steps > 0x40000000u ? 0x40000000u : (u32)steps;
-        ppu_batch_run(n, half);
+        batch_run(n, half, first_dot);
+        // n steps from a half-dot hold (n + 1) / 2 half-dots and n / 2 dots, else the reverse.
+        first_dot += (u64)(half ? n / 2 : (n + 1) / 2) * s_tick_dot;
         if (n & 1) half = !half;
         steps -= n;
     }
+    hw.cycles = cycles;
 }
 
-void ppu_batch_run(u32 steps, bool half_first) {
-    if (!steps) return;
-    if (half_first) {
-        ppu_half_dot();
-        steps--;
-    }
-    u32 pairs = steps >> 1;
-    if (!ppu_batch_ready()) {
-        for (; pairs; pairs--) {
-            ppu_dot();
-            ppu_half_dot();
-        }
-    } else {
-        while (pairs) pairs -= batch_stretch(pairs);
-    }
-    if (steps & 1) ppu_dot();
-}
+void ppu_batch_run(u32 steps, bool half_first) { batch_run(steps, half_first, ~0ull); }

@@ -122,11 +122,13 @@ struct Row {
 
 // Timing images of each unit and the boards on the fast path: vertical blank and NMI timing,
 // frame IRQ and DMC, MMC3's A12 counter, sprite 0 and overflow, open bus; the demo, the
-// board-80 fixture and AccuracyCoin's whole suite (driven by START).
+// board-80, MMC3 and SUROM fixtures and AccuracyCoin's whole suite (driven by START).
 const Row rows[] = {
     {"@demo.nes", 400, DRIVE_NONE, true},
     {"@native_x1005_ops.nes", 300, DRIVE_NONE, false},
     {"@mmc5_fixture.nes", 120, DRIVE_NONE, false},
+    {"@mmc3_fixture.nes", 130, DRIVE_NONE, true},
+    {"@mmc1_fixture.nes", 40, DRIVE_NONE, true},
     {"accuracycoin/AccuracyCoin.nes", 1500, DRIVE_ACCCOIN, false},
     {"nes-test-roms/ppu_vbl_nmi/rom_singles/05-nmi_timing.nes", 300, DRIVE_NONE, true},
     {"nes-test-roms/ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes", 300, DRIVE_NONE, false},
@@ -197,7 +199,8 @@ TEST(CatchUpEquivalenceFull, WholeManifest) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(manifest, line);) lines.push_back(line);
     const char *fixtures[] = {"@demo.nes", "@native_x1005_ops.nes", "@native_nrom_ops.nes",
-                              "@native_ram_code.nes", "@mmc5_fixture.nes"};
+                              "@native_ram_code.nes", "@mmc5_fixture.nes", "@mmc3_fixture.nes",
+                              "@mmc1_fixture.nes"};
     for (const char *f : fixtures) lines.push_back(std::string(f) + "\t\t\t\t\t\t600");
     int index = -1, ran = 0;
     for (const std::string &line : lines) {

@@ -161,7 +161,8 @@ Outputs outputs() {
     m = fold(m, hw_frame_bg, sizeof hw_frame_bg);
     o.frame = fold(m, hw_frame_lines, sizeof hw_frame_lines);
     o.chr = hw_cart.chr_is_ram && hw_cart.chr ? fold(0, hw_cart.chr, hw_cart.chr_size) : 0;
-    o.board = hw_cart_state_hash(0);
+    // The whole register record: the hash leaves out fields such as MMC3's A12 low cycle.
+    o.board = fold(hw_cart_state_hash(0), &hw_cart.regs, sizeof hw_cart.regs);
     return o;
 }
 
@@ -268,6 +269,121 @@ TEST_P(PpuBatch, BatchEqualsReferenceSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Images, PpuBatch,
     ::testing::Combine(::testing::Range(0, (int)(sizeof batch_rows / sizeof batch_rows[0])),
+                       ::testing::Range(0, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        int a = std::get<1>(info.param);
+        return "row" + std::to_string(std::get<0>(info.param)) +
+               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+    });
+
+// The catch-up's batched steps against its reference loop on boards that watch A12 (MMC3's
+// counter and filter, which read each dot's CPU cycle; SUROM, whose PRG follows A12 while its
+// CHR registers differ in bit 4): the same master-tick stretches both ways, with register
+// accesses and board writes ($C000-$E001 on MMC3, CHR register 1 on MMC1) between them. After
+// every stretch the PPU record, the frame outputs and the board's state must agree.
+namespace {
+
+struct TickedRow {
+    const char *image;
+    int lead_frames;
+};
+
+const TickedRow ticked_rows[] = {
+    {"@mmc3_fixture.nes", 40},
+    {"@mmc1_fixture.nes", 6},
+    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 20},
+    {"nes-test-roms/mmc3_test_2/rom_singles/3-A12_clocking.nes", 20},
+};
+
+void board_write(u8 which, u8 value) {
+    hw_isolated = 1;
+    if (hw_cart.board == 1) {
+        // Five serial writes of CHR register 1: bit 4 against register 0's.
+        u8 v = (u8)(value & 0x11);
+        for (int i = 0; i < 5; i++, v >>= 1) hw_cart_cpu_write(0xC000, v);
+    } else {
+        static const u16 regs[] = {0xC000, 0xC001, 0xE000, 0xE001};
+        hw_cart_cpu_write(regs[which & 3], (u8)(value & 0x3F));
+    }
+    hw_isolated = 0;
+}
+
+std::vector<Outputs> run_ticked(const Snapshot &s, const std::vector<Chunk> &plan, u64 m0, bool batch) {
+    restore(s);
+    const u8 paths = ppu_batch_paths;
+    ppu_batch_paths = batch;
+    std::vector<Outputs> out;
+    hw_ppu_pos = m0;
+    u64 m = m0;
+    for (const Chunk &c : plan) {
+        m += hw_region_timing.pal ? (u64)c.steps * 5 / 2 + 1 : (u64)c.steps * 2;
+        ppu_catch_up(m);
+        out.push_back(outputs());
+        apply(c);
+        if (c.value % 5 == 0) board_write((u8)(c.steps + c.kind), c.value);
+    }
+    ppu_batch_paths = paths;
+    return out;
+}
+
+} // namespace
+
+class PpuBatchTicked : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PpuBatchTicked, CatchUpEqualsReferenceLoop) {
+    const TickedRow &row = ticked_rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    bool pal = align == 4;
+    std::string path;
+    if (row.image[0] == '@') path = std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1);
+    else {
+        std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
+        path = root + "/" + row.image;
+    }
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(pal ? 1 : align, pal);
+    u32 seed = 777u + (u32)std::get<0>(GetParam()) * 31u + (u32)align;
+    for (int start = 0; start < 3; start++) {
+        int frames = start == 0 ? row.lead_frames : 3;
+        for (int f = 0; f < frames; f++) run_frame();
+        u32 extra = next(seed) % 20000;
+        for (u32 i = 0; i < extra && !cpu.jammed; i++) cpu_interp_step();
+        hw_sched_sync();
+        // The first tick at or after the CPU's whose step is the one the PPU owes next.
+        bool half = next_step_is_half();
+        const u64 n = pal ? 16 : 12;
+        hw_pal_k = (u8)((hw_region_timing.phase + 5 - hw.cycles % 5) % 5);
+        u64 m0 = hw.cycles * n + 1;
+        for (;; m0++) {
+            u32 r = pal ? (u32)((m0 + hw_pal_k) % 5) : (u32)((m0 + hw.align) & 3);
+            if (r == (half ? 2u : 0u)) break;
+        }
+        Snapshot s;
+        save(s);
+        std::vector<Chunk> plan = make_plan(seed + (u32)start, 3 * 89342 * 2);
+        std::vector<Outputs> want = run_ticked(s, plan, m0, false);
+        std::vector<Outputs> got = run_ticked(s, plan, m0, true);
+        restore(s);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            std::string d = first_difference(want[i].p, got[i].p);
+            ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].chr == got[i].chr &&
+                        want[i].board == got[i].board)
+                << row.image << " alignment " << align << " start " << start << " chunk " << i
+                << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << "): "
+                << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
+                << (want[i].chr != got[i].chr ? " chr" : "")
+                << (want[i].board != got[i].board ? " board" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, PpuBatchTicked,
+    ::testing::Combine(::testing::Range(0, (int)(sizeof ticked_rows / sizeof ticked_rows[0])),
                        ::testing::Range(0, 5)),
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         int a = std::get<1>(info.param);

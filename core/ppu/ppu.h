@@ -124,10 +124,13 @@ extern u8 ppu_fast_paths;
 
 // The batched path (ppu_batch.cpp): runs `steps` picture steps, alternating dot and half-dot
 // and beginning with a half-dot when half_first, leaving exactly what as many ppu_dot /
-// ppu_half_dot calls leave. It does not set hw.cycles per step: where something may read it
-// (ppu_batch_ready false: boards with ppu_watch, the light gun, the background capture) it
-// runs the reference steps, and ppu_catch_up keeps its own loop. ppu_batch_paths (on unless
-// PELQUIN_PPU_REFERENCE=1) or ppu_fast_paths off runs the reference steps.
+// ppu_half_dot calls leave. It does not know the master tick, so boards that watch the pattern
+// bus run the reference steps there. ppu_batch_catch_up does know it: MMC1 and MMC3 get the
+// A12 levels of its bulk steps with each dot's CPU cycle, and hw.cycles is set for its
+// reference steps. Where nothing may run in bulk (ppu_batch_ready false: the light gun, the
+// background capture, boards that see every address) ppu_catch_up keeps its own loop.
+// ppu_batch_paths (on unless PELQUIN_PPU_REFERENCE=1) or ppu_fast_paths off runs the
+// reference steps.
 void ppu_batch_run(u32 steps, bool half_first);
 bool ppu_batch_ready();
 // The steps at master ticks [from, to) through ppu_batch_run (hw_ppu_pos is the caller's).

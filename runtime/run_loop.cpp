@@ -6,11 +6,13 @@
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
 #include "core/machine.h"
 #include "core/machine_ext.h"
 #include "fds/fds_entry.h"
 #include "runtime/native.h"
 #include "runtime/ramview.h"
+#include "runtime/run_loop_wait.h"
 #include "services/hooks.h"
 #include "services/mod_api.h"
 
@@ -72,6 +74,7 @@ static PQ_INLINE void interpret(u16 pc) {
         if (cyc_run_ram_opcodes && cyc_debug_peek(pc, &op))
             cyc_run_ram_opcodes[(size_t)pc * 32 + (op >> 3)] |= (u8)(1u << (op & 7));
         cyc_ramview_interp(pc);
+        cpu_fast_end(); // what the view saw here is not run ahead
     }
     u64 c0 = hw.cycles;
     cpu_interp_step();
@@ -85,6 +88,8 @@ static PQ_INLINE void interpret(u16 pc) {
         cyc_run_interp_other_cycles += spent;
     else
         cyc_run_interp_prg_ram_cycles += spent;
+    // A backward jump while the chips lag: perhaps a wait loop to run ahead (run_loop_wait.cpp).
+    if (PQ_UNLIKELY(cpu.pc <= pc) && hw_lazy) cyc_run_wait_back();
 }
 
 // A RAM view at pc, else the interpreter. Views exist only in a build that has them.

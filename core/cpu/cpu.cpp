@@ -15,6 +15,7 @@ static u8 fast_from_env() {
     return !(e && *e && *e != '0');
 }
 u8 cpu_fast;
+u8 cpu_fast_clean;
 u8 cpu_fast_enabled = fast_from_env();
 
 void cpu_power_on() {

@@ -8,19 +8,33 @@
 // eight at most); the first access elsewhere clears it and runs in full, as does every cycle
 // after it. Whoever runs cycles outside an instruction clears it first (cpu_fast_end).
 // cpu_fast_enabled = 0 (PELQUIN_CPU_REFERENCE=1) keeps every cycle in full.
+//
+// A short write leaves cpu_fast at 2, so that the instruction's end can tell a run of short
+// reads alone: cpu_fast_clean stays 1 while every instruction since the run loop set it was
+// nothing but short reads (the wait-loop run of runtime/run_loop_wait.cpp); any cycle run in
+// full, any write and anything run outside the interpreter clears it.
 #pragma once
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 
 extern u8 cpu_fast;
 extern u8 cpu_fast_enabled;
+extern u8 cpu_fast_clean;
 
 // At an opcode fetch, before its cycle is opened.
 PQ_INLINE void cpu_fast_begin() {
     cpu_fast = (u8)(cpu_fast_enabled & hw_lazy && hw.tick == 1 && hw.cycles + 8 < hw_deadline_cycle);
 }
 
-PQ_INLINE void cpu_fast_end() { cpu_fast = 0; }
+PQ_INLINE void cpu_fast_end() {
+    cpu_fast = 0;
+    cpu_fast_clean = 0;
+}
+// The end of an interpreted instruction.
+PQ_INLINE void cpu_fast_step_end() {
+    cpu_fast_clean &= cpu_fast;
+    cpu_fast = 0;
+}
 
 // The cycle's bookkeeping as hw_cycle_start and hw_cycle_finish leave it (the tick back at 1).
 PQ_INLINE void cpu_fast_open(u16 a, int kind) {
@@ -37,7 +51,10 @@ PQ_INLINE bool cpu_fast_read_at(u16 a) {
     return false;
 }
 PQ_INLINE bool cpu_fast_write_at(u16 a) {
-    if (PQ_LIKELY(cpu_fast) && a < 0x2000) return true;
+    if (PQ_LIKELY(cpu_fast) && a < 0x2000) {
+        cpu_fast = 2;
+        return true;
+    }
     cpu_fast = 0;
     return false;
 }

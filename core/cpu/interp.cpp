@@ -399,5 +399,5 @@ void cpu_interp_step() {
     // JAM
     default: cpu_jam(); break;
     }
-    cpu_fast_end();
+    cpu_fast_step_end();
 }

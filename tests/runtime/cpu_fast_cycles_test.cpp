@@ -1,8 +1,10 @@
-// The CPU's short cycles (core/cpu/cpu_cycles_fast.h) must change nothing: images run through
-// the run loop with and without them, and every frame's cycle count, machine state hash and
-// memory hash must agree. The images mix RAM and ROM code with register polling, NMI and IRQ
-// timing, DMC and OAM DMA, and boards whose registers move CHR (MMC3, X1-005), on NTSC and
-// PAL; one case per image and alignment.
+// The CPU's short cycles (core/cpu/cpu_cycles_fast.h) and the wait loops run ahead on them
+// (runtime/run_loop_wait.cpp) must change nothing: images run through the run loop with and
+// without them, and every frame's cycle count, machine state hash and memory hash must agree.
+// The images mix RAM and ROM code with register polling, NMI and IRQ timing, DMC and OAM DMA,
+// and boards whose registers move CHR (MMC3, X1-005) or that see CPU reads (MMC5), on NTSC and
+// PAL; the wait-loop fixture (tests/roms/cpu_wait) leaves each kind of wait loop by an NMI, the
+// frame IRQ, the DMC IRQ under sample DMA or the MMC3 IRQ. One case per image and alignment.
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles_fast.h"
@@ -21,18 +23,24 @@ struct Row {
     const char *image; // under the test ROM folder, or "@" + a name under the build's roms/
     int frames;
     int region; // 0 NTSC, 1 PAL
+    int phase;  // the wait-loop fixture's last phase (RAM $0C) at the end, or -1
 };
 
 const Row rows[] = {
-    {"@demo.nes", 150, 0},
-    {"@demo.nes", 150, 1},
-    {"@native_x1005_ops.nes", 120, 0},
-    {"@native_x1005_ops.nes", 120, 1},
-    {"accuracycoin/AccuracyCoin.nes", 120, 0},
-    {"nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", 120, 0},
-    {"nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes", 120, 0},
-    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 120, 0},
-    {"nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes", 120, 0},
+    {"@demo.nes", 150, 0, -1},
+    {"@demo.nes", 150, 1, -1},
+    {"@native_x1005_ops.nes", 120, 0, -1},
+    {"@native_x1005_ops.nes", 120, 1, -1},
+    {"accuracycoin/AccuracyCoin.nes", 120, 0, -1},
+    {"nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", 120, 0, -1},
+    {"nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes", 120, 0, -1},
+    {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 120, 0, -1},
+    {"nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes", 120, 0, -1},
+    {"@cpu_wait_nrom.nes", 40, 0, 12},
+    {"@cpu_wait_nrom.nes", 40, 1, 12},
+    {"@cpu_wait_mmc3.nes", 40, 0, 12},
+    {"@cpu_wait_mmc3.nes", 40, 1, 12},
+    {"@mmc5_fixture.nes", 40, 0, -1},
 };
 
 struct Frame {
@@ -82,6 +90,10 @@ TEST_P(CpuFastCycles, ChangeNoFrame) {
     ASSERT_EQ(reference.size(), fast.size());
     for (size_t f = 0; f < fast.size(); f++)
         ASSERT_TRUE(reference[f] == fast[f]) << path << " region " << row.region << " alignment " << align << " frame " << f;
+    // The fixture ran every phase: each kind of wait loop was met and left.
+    if (row.phase >= 0) {
+        EXPECT_EQ(hw.ram[0x0C], row.phase) << path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, CpuFastCycles,

@@ -1,0 +1,71 @@
+// A wait loop run ahead: while the chips lag, an iteration that is nothing but short reads of
+// CPU RAM and PRG ROM (core/cpu/cpu_cycles_fast.h) and leaves the CPU record as it found it
+// is a function of that record alone. Nothing else can change RAM or ROM before the deadline
+// (no DMA, board or chip runs while they lag), the IRQ line and the NMI latch stand still, and
+// no read has a side effect (no board snoop: those boards never lag; no trace, RAM read
+// policy, RTS observer, ROM overrides, hook sites or miss counters). So every later iteration
+// performs the same accesses with the same values, polls the same lines at the same cycles and
+// leaves the bus as the one just run left it: running N more is adding N times its cycles to
+// the clock and to the interpreted-cycle buckets. The whole iterations that end a margin
+// before the deadline are added; the rest run one by one, and the deadline's cycle wakes the
+// chips as it would have.
+//
+// The head is the target of a backward jump or branch: the record there is kept, and when the
+// run reaches the same PC again with cpu_fast_clean still set (every instruction since was
+// short reads only) and the record unchanged, the loop is a fixed point.
+//
+// Examples: JMP to itself (AccuracyCoin's menu); LDA flag / BEQ back, waiting for an NMI
+// handler to change the flag (the demo). BIT $2002 / BPL back reads a register: not short,
+// never run ahead.
+#include "runtime/run_loop_wait.h"
+#include "core/bus.h"
+#include "core/cpu/cpu.h"
+#include "core/cpu/cpu_cycles_fast.h"
+#include "runtime/run_loop.h"
+#include "services/hooks.h"
+#include <cstring>
+
+namespace {
+
+struct WaitHead {
+    CpuState cpu;
+    u64 cycle;
+    u64 rom, ram, other, prg_ram; // interpreted-cycle buckets at the head
+};
+WaitHead s_head;
+
+// The last cycle of the last whole iteration added closes this far before the deadline: the
+// instructions after it see the same short-cycle test they would have.
+constexpr u64 MARGIN = 9;
+
+} // namespace
+
+void cyc_run_wait_back() {
+    if (cyc_hooks_armed || cyc_run_miss || cyc_run_ram_miss || cyc_run_ram_opcodes ||
+        cyc_cpu_ram_read_policy || cyc_cpu_rts_observer || cyc_mod_rom_read_overrides) {
+        cpu_fast_clean = 0;
+        return;
+    }
+    // cpu_fast_clean set: every instruction since the head ran as short reads, so the chips
+    // still lag and the deadline is ahead.
+    if (cpu_fast_clean && memcmp(&cpu, &s_head.cpu, sizeof cpu) == 0) {
+        const u64 k = hw.cycles - s_head.cycle;
+        const u64 room = hw_deadline_cycle - hw.cycles;
+        if (k && room > MARGIN + k) {
+            const u64 n = (room - MARGIN) / k;
+            hw.cycles += n * k;
+            cyc_run_interp_rom_cycles += n * (cyc_run_interp_rom_cycles - s_head.rom);
+            cyc_run_interp_ram_cycles += n * (cyc_run_interp_ram_cycles - s_head.ram);
+            cyc_run_interp_other_cycles += n * (cyc_run_interp_other_cycles - s_head.other);
+            cyc_run_interp_prg_ram_cycles +=
+                n * (cyc_run_interp_prg_ram_cycles - s_head.prg_ram);
+        }
+    }
+    s_head.cpu = cpu;
+    s_head.cycle = hw.cycles;
+    s_head.rom = cyc_run_interp_rom_cycles;
+    s_head.ram = cyc_run_interp_ram_cycles;
+    s_head.other = cyc_run_interp_other_cycles;
+    s_head.prg_ram = cyc_run_interp_prg_ram_cycles;
+    cpu_fast_clean = 1;
+}

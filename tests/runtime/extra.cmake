@@ -1,0 +1,13 @@
+# The wait-loop fixture (NROM-256 and MMC3) that the short-cycle equivalence test runs.
+set(_wait ${CMAKE_SOURCE_DIR}/tests/roms/cpu_wait)
+pelquin_assemble(_wait_nrom cpu_wait_nrom.nes ${_wait}/wait_loops.s ${_wait}/wait.cfg)
+pelquin_assemble(_wait_mmc3 cpu_wait_mmc3.nes ${_wait}/wait_loops_mmc3.s ${_wait}/wait.cfg)
+# The MMC3 image includes the NROM source.
+add_custom_command(OUTPUT ${_wait_mmc3} APPEND DEPENDS ${_wait}/wait_loops.s)
+if(TARGET test_runtime)
+  add_custom_target(pelquin_cpu_wait_fixtures DEPENDS ${_wait_nrom} ${_wait_mmc3})
+  add_dependencies(test_runtime pelquin_cpu_wait_fixtures)
+  if(TARGET pelquin_mmc5_fixture)
+    add_dependencies(test_runtime pelquin_mmc5_fixture)
+  endif()
+endif()

@@ -4,6 +4,7 @@
 // lockstep clock calls them.
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
+#include "core/ppu/ppu_internal.h"
 
 u64 hw_ppu_pos;
 u8 hw_pal_k;
@@ -48,6 +49,51 @@ static u32 dots_to_line(u32 line, u32 dot, u32 to, u32 lines) {
     return there >= here ? there - here : frame - here + there;
 }
 
+constexpr u32 A12_NO_CLOCK = ~0u;
+
+// With rendering on and settled, nothing but a CPU access to the picture processor (which
+// catches it up and names a new deadline) changes what goes on the pattern bus, and A12 rises
+// after a low long enough for a counter clock (at least seven dots: three CPU cycles) only at
+// fixed places of each rendering line:
+//   - 8x8 sprites from the other table than the background: once a line, at the first sprite
+//     slot's pattern fetch (dot 261, background at $0000) or at the next line's first tile's
+//     (dot 325, background at $1000); the same table: the lows are four dots, never;
+//   - 8x16 sprites: at most four slots whose tiles alternate between the tables and the first
+//     tile after them, dots 261-325;
+//   - background at $1000: dot 5 of the pre-render line, after vertical blank's low bus, and
+//     of line 0 when the pre-render line's last dot is dropped (an eight-dot low).
+// Returns the dots from (line, dot), the dot just run, to the earliest at which the n-th clock
+// could come before line 240, or A12_NO_CLOCK.
+static u32 a12_clock_dots(u32 n, u32 line, u32 dot, u32 prerender) {
+    const bool bg = ppu.bg_table != 0, tall = ppu.sprite16 != 0;
+    const u32 per_line = tall ? 5 : (ppu.bg_table != ppu.sprite_table);
+    const u32 first = !tall && bg ? 325 : 261, last = tall ? 325 : first;
+    u32 off = 0;        // dots from now to dot 0 of line `line`
+    bool whole = false; // every dot of `line` is still ahead (else the dots after `dot`)
+    if (line == prerender) {
+        if (bg && dot < 5 && --n == 0) return 5 - dot;
+        if (per_line && dot < last) {
+            if (n <= per_line) return (dot < first ? first : dot + 1) - dot;
+            n -= per_line;
+        }
+        off = 341 - dot;
+        line = 0;
+        whole = true;
+    } else if (line >= 240) {
+        return A12_NO_CLOCK;
+    }
+    const u32 here = whole ? 0 : dot;
+    if (line == 0 && bg && (whole || dot < 5) && --n == 0) return off + 5 - here;
+    if (!per_line) return A12_NO_CLOCK;
+    if (whole || dot < last) {
+        if (n <= per_line) return off + (whole || dot < first ? first : dot + 1) - here;
+        n -= per_line;
+    }
+    u32 target = line + (n + per_line - 1) / per_line;
+    if (target > 239) return A12_NO_CLOCK;
+    return off + (target - line) * 341 + first - here;
+}
+
 // Events: the vertical-blank line (flag, NMI input, the frame's end), the pre-render line (flag
 // cleared), an observed line's start, the NMI input already differing from the sampled level,
 // and a board IRQ counted from pattern fetches. Each is taken a few dots early: the odd
@@ -74,7 +120,16 @@ u64 ppu_next_deadline() {
     if (hw_board_irq) {
         u32 n = hw_cart_irq_clocks();
         if (n == 0) return now;
-        if (n != HW_CART_IRQ_NEVER) {
+        if (n != HW_CART_IRQ_NEVER && ppu_show_any() && ppu_render_settled()) {
+            u32 a = a12_clock_dots(n, line, dot, lines - 1);
+            if (a != A12_NO_CLOCK) {
+                // Four dots early, as the line events: the dropped dot and the half-dot phase.
+                u64 b = now + (u64)(a > 4 ? a - 4 : 0) * per_dot;
+                if (b < deadline) deadline = b;
+            }
+        } else if (n != HW_CART_IRQ_NEVER && ppu_is_blank()) {
+            // Rendering off with nothing in flight: the bus holds v until an access moves it.
+        } else if (n != HW_CART_IRQ_NEVER) {
             // Counted clocks need A12 low for three CPU cycles between them. Outside the
             // rendering lines only a CPU $2006/$2007 access moves A12, a few dots after it
             // (the write delay, the access state machine); the access itself catches up.

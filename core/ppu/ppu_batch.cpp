@@ -31,11 +31,12 @@ u8 ppu_batch_paths = batch_from_env();
 
 namespace {
 
-// The A12 watch of the run (A12_BATCH_*), the master tick of the next dot (known only in a
-// catch-up), the ticks per dot and per CPU cycle; the tick and dot number at which the current
-// stretch began.
+// The A12 watch of the run (A12_BATCH_*); with a watch, the master tick of the run's first dot
+// (known only in a catch-up) and its pairs, the ticks per dot and per CPU cycle, and the tick
+// and dot number at which the current stretch began.
 u8 s_watch;
-u64 s_tick;
+u64 s_run_tick;
+u32 s_run_pairs;
 u32 s_tick_dot = 4, s_tick_cycle = 12;
 u64 s_stretch_tick;
 int s_stretch_dot;
@@ -475,8 +476,10 @@ u8 batch_kind() {
 u32 batch_stretch(u32 pairs) {
     u8 k = batch_kind();
     int dot = ppu.dot;
-    s_stretch_tick = s_tick;
-    s_stretch_dot = dot + 1;
+    if (s_watch) {
+        s_stretch_tick = s_run_tick + (u64)(s_run_pairs - pairs) * s_tick_dot;
+        s_stretch_dot = dot + 1;
+    }
     if (k == DOT_SPAN) {
         int next = dot + 1;
         if (next <= 249 && !((next - 1) & 7) && pairs >= 8) {
@@ -514,7 +517,7 @@ u32 batch_stretch(u32 pairs) {
         batch_first_tile();
         return 8;
     }
-    if (s_watch == A12_BATCH_MMC3) hw.cycles = s_tick / s_tick_cycle;
+    if (s_watch == A12_BATCH_MMC3) hw.cycles = s_stretch_tick / s_tick_cycle;
     ppu_dot();
     ppu_half_dot();
     return 1;
@@ -539,14 +542,12 @@ static void batch_run(u32 steps, bool half_first, u64 first_dot_tick) {
         if (steps & 1) ppu_dot();
         return;
     }
-    s_tick = first_dot_tick;
-    while (pairs) {
-        u32 n = batch_stretch(pairs);
-        pairs -= n;
-        s_tick += (u64)n * s_tick_dot;
-    }
+    s_run_tick = first_dot_tick;
+    s_run_pairs = pairs;
+    while (pairs) pairs -= batch_stretch(pairs);
     if (steps & 1) {
-        if (s_watch == A12_BATCH_MMC3) hw.cycles = s_tick / s_tick_cycle;
+        if (s_watch == A12_BATCH_MMC3)
+            hw.cycles = (first_dot_tick + (u64)s_run_pairs * s_tick_dot) / s_tick_cycle;
         ppu_dot();
     }
 }
@@ -556,7 +557,7 @@ static void batch_run(u32 steps, bool half_first, u64 first_dot_tick) {
 // it): those run the reference steps.
 bool ppu_batch_ready() {
     if (!(ppu_fast_paths && ppu_batch_paths && !hw_zapper.port && !cyc_bg_capture_on)) return false;
-    s_watch = hw_cart_a12_batch_mode();
+    s_watch = hw_cart.ppu_watch ? hw_cart_a12_batch_mode() : (u8)A12_BATCH_NONE;
     return s_watch != A12_BATCH_REFERENCE;
 }
 

@@ -8,10 +8,20 @@
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles_fast.h"
-#include <cstdio>
+#include "runtime/native_block.h"
 #include "runtime/run_loop.h"
+#include <cstdio>
+#include <cstdlib>
 #include "services/hooks.h"
 #include <cstring>
+
+static u8 blocks_from_env() {
+    const char *e = getenv("PELQUIN_NATIVE_BLOCKS");
+    return !(e && *e == '0');
+}
+u8 nb_enabled = blocks_from_env();
+u64 nb_block_cycles;
+u64 nb_deadline_refusals;
 
 static u8 s_reported[8192]; // one bit per CPU address: fallback already reported
 static const CycNativeView *s_views = VIEWS;

@@ -6,6 +6,7 @@
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles.h"
 #include "runtime/native.h"
+#include "runtime/native_block.h"
 #include "runtime/ramview.h"
 
 // The cycle helpers as generated code calls them: one out-of-line copy of each shared inline

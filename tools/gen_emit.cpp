@@ -2,6 +2,7 @@
 // instructions in address order falling through, every bus cycle of the interpreter performed
 // through the inline cycle helpers of runtime/native_gen.h with compile-time operands.
 #include "tools/gen.h"
+#include "tools/gen_emit.h"
 #include "tools/gen_ops.h"
 #include <algorithm>
 #include <cstdarg>
@@ -16,6 +17,13 @@ std::string gen_fmt(const char *fmt, ...) {
     return buf;
 }
 
+bool in_region(const GenRegion &r, u32 addr) { return addr >= r.base && addr < r.base + r.size; }
+u8 byte_at(const GenRegion &r, u32 addr) { return r.bytes[addr - r.base]; }
+
+bool is_hook(const GenOptions &opt, u32 addr) {
+    return std::find(opt.hook_sites.begin(), opt.hook_sites.end(), (u16)addr) != opt.hook_sites.end();
+}
+
 namespace {
 
 struct Ctx {
@@ -26,13 +34,6 @@ struct Ctx {
     u16 a;      // instruction address
     u16 next;   // address after the instruction
 };
-
-bool in_region(const GenRegion &r, u32 addr) { return addr >= r.base && addr < r.base + r.size; }
-u8 byte_at(const GenRegion &r, u32 addr) { return r.bytes[addr - r.base]; }
-
-bool is_hook(const GenOptions &opt, u32 addr) {
-    return std::find(opt.hook_sites.begin(), opt.hook_sites.end(), (u16)addr) != opt.hook_sites.end();
-}
 
 // Names of the cycle helpers (runtime/native_gen.h, out-of-line copies of core/cpu/cpu_cycles.h)
 // by poll kind and done flag.
@@ -77,66 +78,70 @@ void line(const Ctx &c, const std::string &s) {
     c.o += "\n";
 }
 
+std::string to_target(const Ctx &c, u32 t) { return gen_to_target(c.r, c.opt, c.lo, c.hi, t); }
+
+} // namespace
+
 // Leaves for the target: a goto when the target is an entry of this chunk (and no hook site),
 // else pc = target and return to the native run, which looks the target up again.
-std::string to_target(const Ctx &c, u32 t) {
+std::string gen_to_target(const GenRegion &r, const GenOptions &opt, u32 lo, u32 hi, u32 t) {
     t &= 0xFFFF;
-    if (t >= c.lo && t < c.hi && in_region(c.r, t) && c.r.entry[t - c.r.base] && !is_hook(c.opt, t))
+    if (t >= lo && t < hi && in_region(r, t) && r.entry[t - r.base] && !is_hook(opt, t))
         return gen_fmt("goto L_%04X;", t);
     return gen_fmt("{ cpu.pc = 0x%04X; return; }", t);
 }
 
-std::string nz(const char *reg) { return gen_fmt("cpu.z = %s == 0; cpu.n = %s >> 7;", reg, reg); }
+std::string gen_nz(const char *reg) { return gen_fmt("cpu.z = %s == 0; cpu.n = %s >> 7;", reg, reg); }
 
 // The read operations on value v.
-std::string read_op(const char *name) {
+std::string gen_read_op(const char *name) {
     std::string n = name;
-    if (n == "LDA") return "cpu.a = v; " + nz("cpu.a");
-    if (n == "LDX") return "cpu.x = v; " + nz("cpu.x");
-    if (n == "LDY") return "cpu.y = v; " + nz("cpu.y");
-    if (n == "ORA") return "cpu.a |= v; " + nz("cpu.a");
-    if (n == "AND") return "cpu.a &= v; " + nz("cpu.a");
-    if (n == "EOR") return "cpu.a ^= v; " + nz("cpu.a");
+    if (n == "LDA") return "cpu.a = v; " + gen_nz("cpu.a");
+    if (n == "LDX") return "cpu.x = v; " + gen_nz("cpu.x");
+    if (n == "LDY") return "cpu.y = v; " + gen_nz("cpu.y");
+    if (n == "ORA") return "cpu.a |= v; " + gen_nz("cpu.a");
+    if (n == "AND") return "cpu.a &= v; " + gen_nz("cpu.a");
+    if (n == "EOR") return "cpu.a ^= v; " + gen_nz("cpu.a");
     if (n == "ADC") return "nc_adc(v);";
     if (n == "SBC") return "nc_adc((u8)~v);";
     if (n == "CMP") return "nc_cmp(cpu.a, v);";
     if (n == "CPX") return "nc_cmp(cpu.x, v);";
     if (n == "CPY") return "nc_cmp(cpu.y, v);";
     if (n == "BIT") return "cpu.z = (cpu.a & v) == 0; cpu.v = (v >> 6) & 1; cpu.n = v >> 7;";
-    if (n == "LAX") return "cpu.a = cpu.x = v; " + nz("cpu.a");
-    if (n == "LAS") return "cpu.a = cpu.x = cpu.s = (u8)(v & cpu.s); " + nz("cpu.a");
+    if (n == "LAX") return "cpu.a = cpu.x = v; " + gen_nz("cpu.a");
+    if (n == "LAS") return "cpu.a = cpu.x = cpu.s = (u8)(v & cpu.s); " + gen_nz("cpu.a");
     if (n == "NOP") return "(void)v;";
-    if (n == "ANC") return "cpu.a &= v; " + nz("cpu.a") + " cpu.c = cpu.n;";
+    if (n == "ANC") return "cpu.a &= v; " + gen_nz("cpu.a") + " cpu.c = cpu.n;";
     if (n == "ALR") return "{ u8 t = cpu.a & v; cpu.c = t & 1; cpu.a = t >> 1; cpu.z = cpu.a == 0; cpu.n = 0; }";
     if (n == "ARR")
-        return "cpu.a = (u8)(cpu.c << 7 | (cpu.a & v) >> 1); " + nz("cpu.a") +
+        return "cpu.a = (u8)(cpu.c << 7 | (cpu.a & v) >> 1); " + gen_nz("cpu.a") +
                " cpu.c = (cpu.a >> 6) & 1; cpu.v = ((cpu.a >> 6) ^ (cpu.a >> 5)) & 1;";
-    if (n == "ANE") return "cpu.a = cpu.x & v; " + nz("cpu.a");
-    if (n == "LXA") return "cpu.a = cpu.x = v; " + nz("cpu.a");
+    if (n == "ANE") return "cpu.a = cpu.x & v; " + gen_nz("cpu.a");
+    if (n == "LXA") return "cpu.a = cpu.x = v; " + gen_nz("cpu.a");
     if (n == "SBX")
         return "{ u8 t = cpu.a & cpu.x; cpu.c = t >= v; cpu.z = t == v; cpu.x = (u8)(t - v); cpu.n = cpu.x >> 7; }";
     return "#error unknown read op";
 }
 
 // Read-modify-write: v in, r out (the value written last).
-std::string rmw_op(const char *name) {
+std::string gen_rmw_op(const char *name) {
     std::string n = name;
-    if (n == "ASL") return "cpu.c = v >> 7; r = (u8)(v << 1); " + nz("r");
-    if (n == "LSR") return "cpu.c = v & 1; r = v >> 1; " + nz("r");
-    if (n == "ROL") return "r = (u8)(v << 1 | cpu.c); cpu.c = v >> 7; " + nz("r");
-    if (n == "ROR") return "r = (u8)(v >> 1 | cpu.c << 7); cpu.c = v & 1; " + nz("r");
-    if (n == "INC") return "r = (u8)(v + 1); " + nz("r");
-    if (n == "DEC") return "r = (u8)(v - 1); " + nz("r");
-    if (n == "SLO") return "cpu.c = v >> 7; r = (u8)(v << 1); cpu.a |= r; " + nz("cpu.a");
-    if (n == "RLA") return "r = (u8)(v << 1 | cpu.c); cpu.c = v >> 7; cpu.a &= r; " + nz("cpu.a");
-    if (n == "SRE") return "cpu.c = v & 1; r = v >> 1; cpu.a ^= r; " + nz("cpu.a");
+    if (n == "ASL") return "cpu.c = v >> 7; r = (u8)(v << 1); " + gen_nz("r");
+    if (n == "LSR") return "cpu.c = v & 1; r = v >> 1; " + gen_nz("r");
+    if (n == "ROL") return "r = (u8)(v << 1 | cpu.c); cpu.c = v >> 7; " + gen_nz("r");
+    if (n == "ROR") return "r = (u8)(v >> 1 | cpu.c << 7); cpu.c = v & 1; " + gen_nz("r");
+    if (n == "INC") return "r = (u8)(v + 1); " + gen_nz("r");
+    if (n == "DEC") return "r = (u8)(v - 1); " + gen_nz("r");
+    if (n == "SLO") return "cpu.c = v >> 7; r = (u8)(v << 1); cpu.a |= r; " + gen_nz("cpu.a");
+    if (n == "RLA") return "r = (u8)(v << 1 | cpu.c); cpu.c = v >> 7; cpu.a &= r; " + gen_nz("cpu.a");
+    if (n == "SRE") return "cpu.c = v & 1; r = v >> 1; cpu.a ^= r; " + gen_nz("cpu.a");
     if (n == "RRA") return "r = (u8)(v >> 1 | cpu.c << 7); cpu.c = v & 1; nc_adc(r);";
     if (n == "DCP") return "r = (u8)(v - 1); nc_cmp(cpu.a, r);";
     if (n == "ISC") return "r = (u8)(v + 1); nc_adc((u8)~r);";
     return "#error unknown rmw op";
 }
 
-std::string implied_op(const char *name) {
+std::string gen_implied_op(const char *name) {
     std::string n = name;
     if (n == "CLC") return "cpu.c = 0;";
     if (n == "SEC") return "cpu.c = 1;";
@@ -145,25 +150,25 @@ std::string implied_op(const char *name) {
     if (n == "CLV") return "cpu.v = 0;";
     if (n == "CLD") return "cpu.d = 0;";
     if (n == "SED") return "cpu.d = 1;";
-    if (n == "TAX") return "cpu.x = cpu.a; " + nz("cpu.x");
-    if (n == "TXA") return "cpu.a = cpu.x; " + nz("cpu.a");
-    if (n == "TAY") return "cpu.y = cpu.a; " + nz("cpu.y");
-    if (n == "TYA") return "cpu.a = cpu.y; " + nz("cpu.a");
-    if (n == "TSX") return "cpu.x = cpu.s; " + nz("cpu.x");
+    if (n == "TAX") return "cpu.x = cpu.a; " + gen_nz("cpu.x");
+    if (n == "TXA") return "cpu.a = cpu.x; " + gen_nz("cpu.a");
+    if (n == "TAY") return "cpu.y = cpu.a; " + gen_nz("cpu.y");
+    if (n == "TYA") return "cpu.a = cpu.y; " + gen_nz("cpu.a");
+    if (n == "TSX") return "cpu.x = cpu.s; " + gen_nz("cpu.x");
     if (n == "TXS") return "cpu.s = cpu.x;";
-    if (n == "INX") return "cpu.x++; " + nz("cpu.x");
-    if (n == "INY") return "cpu.y++; " + nz("cpu.y");
-    if (n == "DEX") return "cpu.x--; " + nz("cpu.x");
-    if (n == "DEY") return "cpu.y--; " + nz("cpu.y");
+    if (n == "INX") return "cpu.x++; " + gen_nz("cpu.x");
+    if (n == "INY") return "cpu.y++; " + gen_nz("cpu.y");
+    if (n == "DEX") return "cpu.x--; " + gen_nz("cpu.x");
+    if (n == "DEY") return "cpu.y--; " + gen_nz("cpu.y");
     if (n == "NOP") return "";
-    if (n == "ASL") return "cpu.c = cpu.a >> 7; cpu.a = (u8)(cpu.a << 1); " + nz("cpu.a");
-    if (n == "LSR") return "cpu.c = cpu.a & 1; cpu.a >>= 1; " + nz("cpu.a");
-    if (n == "ROL") return "{ u8 o = cpu.a; cpu.a = (u8)(o << 1 | cpu.c); cpu.c = o >> 7; } " + nz("cpu.a");
-    if (n == "ROR") return "{ u8 o = cpu.a; cpu.a = (u8)(o >> 1 | cpu.c << 7); cpu.c = o & 1; } " + nz("cpu.a");
+    if (n == "ASL") return "cpu.c = cpu.a >> 7; cpu.a = (u8)(cpu.a << 1); " + gen_nz("cpu.a");
+    if (n == "LSR") return "cpu.c = cpu.a & 1; cpu.a >>= 1; " + gen_nz("cpu.a");
+    if (n == "ROL") return "{ u8 o = cpu.a; cpu.a = (u8)(o << 1 | cpu.c); cpu.c = o >> 7; } " + gen_nz("cpu.a");
+    if (n == "ROR") return "{ u8 o = cpu.a; cpu.a = (u8)(o >> 1 | cpu.c << 7); cpu.c = o & 1; } " + gen_nz("cpu.a");
     return "#error unknown implied op";
 }
 
-std::string store_value(const char *name) {
+std::string gen_store_value(const char *name) {
     std::string n = name;
     if (n == "STA") return "cpu.a";
     if (n == "STX") return "cpu.x";
@@ -172,7 +177,7 @@ std::string store_value(const char *name) {
     return "";
 }
 
-const char *branch_cond(u8 op) {
+const char *gen_branch_cond(u8 op) {
     switch (op) {
     case 0x10: return "!cpu.n";
     case 0x30: return "cpu.n";
@@ -184,6 +189,8 @@ const char *branch_cond(u8 op) {
     default: return "cpu.z";
     }
 }
+
+namespace {
 
 // After a store or read-modify-write to `addr` (a C++ expression) whose possible addresses are
 // [lo, hi]: leave when the store may have switched banks or changed viewed code.
@@ -204,13 +211,13 @@ void data_read(const Ctx &c, const GenOp &op, u8 opcode, const std::string &t, u
     line(c, "u8 v = " + mrd(t, hi, 1, 1) + ";");
     if (gen_op_uses_read_policy(opcode) && maybe_ram)
         line(c, gen_fmt("v = cpu_ram_policy(0x%04X, %s, v);", c.a, t.c_str()));
-    line(c, read_op(op.name));
+    line(c, gen_read_op(op.name));
 }
 
 void data_rmw(const Ctx &c, const GenOp &op, const std::string &t, u32 hi) {
     line(c, "u8 v = " + mrd(t, hi, 0, 0) + ";");
     line(c, mwr(t, hi, "v", 0, 0) + ";");
-    line(c, "u8 r; " + rmw_op(op.name));
+    line(c, "u8 r; " + gen_rmw_op(op.name));
     line(c, mwr(t, hi, "r", 1, 1) + ";");
 }
 
@@ -242,7 +249,7 @@ void data_access(const Ctx &c, const GenOp &op, u8 opcode, const std::string &t,
     if (op.access == A_READ) {
         data_read(c, op, opcode, t, hi, maybe_ram);
     } else if (op.access == A_WRITE) {
-        line(c, mwr(t, hi, store_value(op.name), 1, 1) + ";");
+        line(c, mwr(t, hi, gen_store_value(op.name), 1, 1) + ";");
         store_exit(c, t, lo, hi);
     } else {
         data_rmw(c, op, t, hi);
@@ -294,12 +301,12 @@ void emit_body(const Ctx &c, u8 opcode) {
     case M_IMP:
     case M_ACC:
         fetch_op1(c, opcode, b1, true);
-        if (op.access == A_READ) line(c, read_op(op.name));
-        else line(c, implied_op(op.name));
+        if (op.access == A_READ) line(c, gen_read_op(op.name));
+        else line(c, gen_implied_op(op.name));
         break;
     case M_IMM:
         fetch_op1(c, opcode, b1, true);
-        line(c, gen_fmt("{ const u8 v = 0x%02X; %s }", b1, read_op(op.name).c_str()));
+        line(c, gen_fmt("{ const u8 v = 0x%02X; %s }", b1, gen_read_op(op.name).c_str()));
         break;
     case M_ZP:
         fetch_op1(c, opcode, b1, false);
@@ -363,14 +370,14 @@ void emit_body(const Ctx &c, u8 opcode) {
         u32 fix = ((a + 2u) & 0xFF00) | (t & 0xFF);
         bool cross = ((a + 2) & 0xFF00) != (t & 0xFF00);
         if (rom_ok(c, a + 1u) && rom_ok(c, a + 2u) && (!cross || rom_ok(c, fix))) {
-            line(c, gen_fmt("const bool taken = %s;", branch_cond(opcode)));
+            line(c, gen_fmt("const bool taken = %s;", gen_branch_cond(opcode)));
             fetch(c, gen_fmt("nc_fetch_branch(0x%04X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, taken)", a, opcode, b1,
                              byte_at(c.r, a + 2u), cross ? byte_at(c.r, fix) : 0));
             line(c, "if (taken) " + to_target(c, t));
             break;
         }
         fetch(c, plain_fetch(c, opcode));
-        line(c, gen_fmt("if (%s) {", branch_cond(opcode)));
+        line(c, gen_fmt("if (%s) {", gen_branch_cond(opcode)));
         line(c, "    " + rd_fixed(c, a + 1u, 1, 0) + ";");
         if (!cross) {
             line(c, "    " + rd_fixed(c, a + 2u, 0, 1) + ";");
@@ -441,7 +448,7 @@ void emit_body(const Ctx &c, u8 opcode) {
         fetch_op1(c, opcode, b1, false);
         line(c, mrd(stack("cpu.s"), STACK_HI, 0, 0) + "; cpu.s++;");
         if (opcode == 0x68)
-            line(c, "cpu.a = " + mrd(stack("cpu.s"), STACK_HI, 1, 1) + "; " + nz("cpu.a"));
+            line(c, "cpu.a = " + mrd(stack("cpu.s"), STACK_HI, 1, 1) + "; " + gen_nz("cpu.a"));
         else
             line(c, "cpu_set_p(" + mrd(stack("cpu.s"), STACK_HI, 1, 1) + ");");
         break;
@@ -457,6 +464,8 @@ bool ends_flow(GenMode m) {
 
 void gen_emit_chunk(std::string &out, const char *fn_name, const GenRegion &r, u32 lo, u32 hi,
                     const GenOptions &opt) {
+    GenBlockPlan plan;
+    gen_block_plan(plan, r, opt, lo, hi);
     out += gen_fmt("static void %s() {\n", fn_name);
     out += "  switch (cpu.pc) {\n";
     u32 falls_into = 0x10000; // the address the previous instruction's code runs on into
@@ -473,6 +482,7 @@ void gen_emit_chunk(std::string &out, const char *fn_name, const GenRegion &r, u
         out += gen_fmt("  case 0x%04X: L_%04X: { // %s\n", a, a, gen_ops[opcode].name);
         line(c, gen_fmt("cpu.pc = 0x%04X;", a));
         line(c, "if (hw_frame_done) return;");
+        gen_block_gate(out, plan, a);
         emit_body(c, opcode);
         out += "  }\n";
         if (ends_flow(gen_ops[opcode].mode)) continue;
@@ -482,5 +492,7 @@ void gen_emit_chunk(std::string &out, const char *fn_name, const GenRegion &r, u
         if (n != next || n >= hi) out += "    " + to_target(c, next) + "\n";
         else falls_into = n;
     }
-    out += "  default:\n    return;\n  }\n}\n\n";
+    out += "  default:\n    return;\n  }\n";
+    gen_block_emit(out, plan, r, opt);
+    out += "}\n\n";
 }

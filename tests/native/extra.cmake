@@ -20,6 +20,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/core/cpu/cpu_cycles.h AND EXISTS ${CMAKE_SOURCE_DI
   pelquin_native_test(nrom_ops ${fx_nrom} 60 90 --slots power-on)
   pelquin_assemble(fx_x1005 native_x1005_ops.nes ${NATIVE_FX}/x1005_ops.s ${NATIVE_FX}/x1005.cfg)
   pelquin_native_test(x1005_ops ${fx_x1005} 60 90 --slots 1F:7)
+  pelquin_assemble(fx_blocks native_blocks.nes ${NATIVE_FX}/blocks.s ${NATIVE_FX}/blocks.cfg)
+  pelquin_native_test(blocks ${fx_blocks} 120 90 --slots power-on)
 
   # RAM code: an interpreted run's capture log becomes the RAM views of the test program.
   pelquin_assemble(fx_ram native_ram_code.nes ${NATIVE_FX}/ram_code.s ${NATIVE_FX}/ram_code.cfg)

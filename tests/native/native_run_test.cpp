@@ -3,8 +3,10 @@
 #include "core/bus.h"
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
+#include "core/machine.h"
 #include "core/trace.h"
 #include "runtime/native.h"
+#include "runtime/native_block.h"
 #include "runtime/ramview.h"
 #include "runtime/run_loop.h"
 #include "tests/native/native_harness.h"
@@ -178,6 +180,61 @@ TEST(NativeRun, RamViewsRunWhenTheBuildHasThem) {
     harness_run(image(), 20, true);
     EXPECT_GT(cyc_ramview_stats[RVS_ENTRIES], 0u);
     EXPECT_GT(cyc_ramview_stats[RVS_VALIDATIONS], 0u);
+}
+
+} // namespace
+
+namespace {
+
+struct BlockFrame {
+    u64 cycles, state, memory;
+    u16 pc;
+    bool operator==(const BlockFrame &o) const {
+        return cycles == o.cycles && state == o.state && memory == o.memory && pc == o.pc;
+    }
+};
+
+// Untraced (a trace keeps the chips in step, where no block takes its fast form).
+std::vector<BlockFrame> block_run(int align, int region, bool native, bool blocks) {
+    std::vector<BlockFrame> out;
+    nb_enabled = blocks ? 1 : 0;
+    if (!harness_boot(image())) return out;
+    cyc_set_region(region);
+    cyc_power_on(align);
+    cyc_run_power_on();
+    cyc_run_native = native;
+    for (int f = 0; f < NATIVE_FRAMES; f++) {
+        cyc_run_frame();
+        out.push_back(BlockFrame{hw.cycles, cyc_hw_state_hash(), cyc_mem_state_hash(), cpu.pc});
+    }
+    cyc_run_native = true;
+    nb_enabled = 1;
+    cyc_set_region(0);
+    return out;
+}
+
+// Fast blocks (runtime/native_block.h) against the per-cycle code and the interpreter, frame
+// by frame, at every alignment and on PAL. The fixtures' NMI, frame and sample IRQs and sample
+// DMA keep landing within reach of running blocks: those gates must refuse (counted), and the
+// per-cycle code takes the block up to the deadline.
+TEST(NativeRun, FastBlocksEqualPerCycleCodeAtEveryAlignmentAndOnPal) {
+    u64 fast0 = nb_block_cycles, refused0 = nb_deadline_refusals;
+    for (int region = 0; region < 2; region++)
+        for (int align = 0; align < 4; align++) {
+            std::vector<BlockFrame> interp = block_run(align, region, false, true);
+            std::vector<BlockFrame> cycles = block_run(align, region, true, false);
+            std::vector<BlockFrame> fast = block_run(align, region, true, true);
+            ASSERT_EQ(interp.size(), (size_t)NATIVE_FRAMES);
+            ASSERT_EQ(cycles.size(), interp.size());
+            ASSERT_EQ(fast.size(), interp.size());
+            for (size_t f = 0; f < fast.size(); f++) {
+                ASSERT_TRUE(cycles[f] == interp[f]) << "per-cycle native, region " << region << " alignment " << align << " frame " << f;
+                ASSERT_TRUE(fast[f] == interp[f]) << "fast blocks, region " << region << " alignment " << align << " frame " << f;
+            }
+        }
+    if (cyc_native_ram_view_count) return; // RAM code has no fast blocks
+    EXPECT_GT(nb_block_cycles, fast0);
+    EXPECT_GT(nb_deadline_refusals, refused0);
 }
 
 } // namespace

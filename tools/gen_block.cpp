@@ -88,7 +88,15 @@ int fast_cycles(const GenRegion &r, const GenOptions &opt, u32 a) {
     case M_RTS: return 6;
     case M_PUSH: return 3;
     case M_PULL: return 4;
-    default: return 0; // (zp,X), (zp,Y): addresses known only at run time; RTI, BRK, JAM
+    // The address is known only at run time: the block checks it before the instruction's
+    // first cycle and runs the instruction per cycle when it is neither RAM nor PRG space.
+    case M_IZX:
+        if (g.access != A_READ && in_window(opt, 0, 0x1FFF)) return 0;
+        return rmw ? 8 : 6;
+    case M_IZY:
+        if (is_shx(g.name) || (g.access != A_READ && in_window(opt, 0, 0x1FFF))) return 0;
+        return rmw ? 8 : 6;
+    default: return 0; // RTI, BRK, JAM
     }
 }
 
@@ -108,8 +116,9 @@ void ln(Emit &e, const std::string &s) {
 
 std::string target(Emit &e, u32 t) { return gen_to_target(e.r, e.opt, e.p.lo, e.p.hi, t); }
 
+// cl: 1 CPU RAM, 2 PRG space, 0 either (checked at run time).
 std::string rd_class(int cl, const std::string &addr) {
-    return gen_fmt("%s(b, %s)", cl == 1 ? "nb_ram" : "nb_prg", addr.c_str());
+    return gen_fmt("%s(b, %s)", cl == 1 ? "nb_ram" : cl == 2 ? "nb_prg" : "nb_read", addr.c_str());
 }
 
 const char *STACK = "(u16)(0x100 | cpu.s)";
@@ -121,6 +130,7 @@ void data(Emit &e, const GenOp &g, const std::string &t, int cl) {
     } else if (g.access == A_WRITE) {
         ln(e, "nb_ram_write(b, " + t + ", " + gen_store_value(g.name) + ");");
     } else {
+        // Stores reach this only at RAM (a run-time address was checked first).
         ln(e, "u8 v = nb_ram(b, " + t + "); nb_ram_write(b, " + t + ", v);");
         ln(e, "u8 r; " + gen_rmw_op(g.name) + " nb_ram_write(b, " + t + ", r);");
     }
@@ -136,12 +146,26 @@ void insn(Emit &e, u32 a, bool first) {
     u32 abs = (u32)(b1 | b2 << 8);
     u32 next = (a + len) & 0xFFFF;
     e.o += gen_fmt("   { // %s $%04X\n", g.name, a);
+    // An address known only at run time, peeked before the instruction's first cycle: when
+    // it is neither RAM nor PRG space the instruction runs per cycle (the block's cycles so far
+    // counted first). RAM does not change between the peek and the cycles that read it.
+    std::string bail = first ? gen_fmt("goto R_%04X;", a) : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
     if (g.mode == M_RTS) {
-        // The pulled address is read last: neither RAM nor PRG space, the whole RTS runs per
-        // cycle (and the block's cycles so far are counted first).
         ln(e, "u16 ra = (u16)(hw.ram[0x100 | (u8)(cpu.s + 1)] | hw.ram[0x100 | (u8)(cpu.s + 2)] << 8);");
-        ln(e, first ? gen_fmt("if (!nb_plain_read(ra)) goto R_%04X;", a)
-                    : gen_fmt("if (!nb_plain_read(ra)) { nb_end(b, n); goto L_%04X; }", a));
+        ln(e, "if (!nb_plain_read(ra)) " + bail);
+    }
+    bool wr = g.access != A_READ;
+    if (g.mode == M_IZX) {
+        ln(e, gen_fmt("u16 t = (u16)(hw.ram[(u8)(0x%02X + cpu.x)] | hw.ram[(u8)(0x%02X + cpu.x + 1)] << 8);", b1, b1));
+        ln(e, std::string(wr ? "if (t >= 0x2000) " : "if (!nb_plain_read(t)) ") + bail);
+    }
+    if (g.mode == M_IZY) {
+        ln(e, gen_fmt("u16 bs = (u16)(hw.ram[0x%02X] | hw.ram[0x%02X] << 8); u16 t = (u16)(bs + cpu.y);", b1, (b1 + 1) & 0xFF));
+        // The dummy read: at the address less a page when a read crosses one, else in the base's page.
+        if (wr) ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
+        else ln(e, "bool cross = ((t ^ bs) & 0xFF00) != 0; u16 d = (u16)(t - 0x100);");
+        ln(e, std::string(wr ? "if (t >= 0x2000 || !nb_plain_read(d)) "
+                             : "if (!nb_plain_read(t) || (cross && !nb_plain_read(d))) ") + bail);
     }
     ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_op(b, 0x%04X, 0x%02X);", a, op, (a + 1) & 0xFFFF, b1));
     int cycles = fast_cycles(e.r, e.opt, a);
@@ -180,6 +204,20 @@ void insn(Emit &e, u32 a, bool first) {
         data(e, g, "t", cl);
         break;
     }
+    case M_IZX:
+        ln(e, gen_fmt("nb_ram(b, 0x%04X); nb_ram(b, (u8)(0x%02X + cpu.x)); nb_ram(b, (u8)(0x%02X + cpu.x + 1));", b1, b1, b1));
+        data(e, g, "t", 0);
+        break;
+    case M_IZY:
+        ln(e, gen_fmt("nb_ram(b, 0x%04X); nb_ram(b, 0x%04X);", b1, (b1 + 1) & 0xFF));
+        if (wr) {
+            ln(e, "nb_read(b, d);");
+        } else {
+            ln(e, "if (cross) { nb_read(b, d); n++; }");
+            cycles--; // counted when the page is crossed
+        }
+        data(e, g, "t", 0);
+        break;
     case M_REL: {
         u32 t = (next + (i8)b1) & 0xFFFF;
         u32 fix = (next & 0xFF00) | (t & 0xFF);

@@ -17,6 +17,7 @@
 #include "core/cart/cart.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles_fast.h"
+#include <cstring>
 
 extern u8 nb_enabled;
 // Cycles run in fast form, and gates that found the deadline within their block's reach (the
@@ -97,4 +98,28 @@ PQ_INLINE void nb_end(const NbBus &b, u32 n) {
     hw.data_driven = b.driven;
     cpu_opcode_fetch = 0;
     hw_dma_stalls = 0;
+}
+
+// A wait loop: a block that branches back to its own start and writes nothing. When an
+// iteration leaves the CPU record (registers, flags, pc) as it found it, every later one reads
+// the same RAM and ROM (nothing else changes them before the deadline), takes the same path and
+// leaves the bus as this one did: running them is adding their cycles. nb_wait adds the
+// iterations whose start the gate would still let through (the deadline beyond the block's
+// longest count n); the per-cycle code then runs on to the deadline.
+struct NbCpuKey {
+    u8 bytes[12];
+};
+static_assert(offsetof(CpuState, n) == 11, "the key covers pc, the registers and the flags");
+PQ_INLINE NbCpuKey nb_cpu_key() {
+    NbCpuKey k;
+    memcpy(&k, &cpu, sizeof k);
+    return k;
+}
+PQ_INLINE void nb_wait(const NbCpuKey &k, u32 n, u32 m) {
+    if (memcmp(&cpu, &k, sizeof k) != 0) return;
+    const u64 room = hw_deadline_cycle - hw.cycles;
+    if (room <= n) return;
+    const u64 more = ((room - n - 1) / m + 1) * m;
+    hw.cycles += more;
+    nb_block_cycles += more;
 }

@@ -106,6 +106,7 @@ struct Emit {
     const GenRegion &r;
     const GenOptions &opt;
     u32 start; // the block's first instruction
+    bool wait; // a wait loop: back to its start without a write (runtime/native_block.h)
 };
 
 void ln(Emit &e, const std::string &s) {
@@ -149,7 +150,11 @@ void insn(Emit &e, u32 a, bool first) {
     // An address known only at run time, peeked before the instruction's first cycle: when
     // it is neither RAM nor PRG space the instruction runs per cycle (the block's cycles so far
     // counted first). RAM does not change between the peek and the cycles that read it.
-    std::string bail = first ? gen_fmt("goto R_%04X;", a) : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
+    // (An instruction with a gate of its own is entered after it, or the gate would send it
+    // back here.)
+    std::string bail = first ? gen_fmt("goto R_%04X;", a)
+                       : e.p.cycles[a - e.p.lo] ? gen_fmt("{ nb_end(b, n); cpu.pc = 0x%04X; goto R_%04X; }", a, a)
+                                                : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
     if (g.mode == M_RTS) {
         ln(e, "u16 ra = (u16)(hw.ram[0x100 | (u8)(cpu.s + 1)] | hw.ram[0x100 | (u8)(cpu.s + 2)] << 8);");
         ln(e, "if (!nb_plain_read(ra)) " + bail);
@@ -227,8 +232,11 @@ void insn(Emit &e, u32 a, bool first) {
         std::string go = target(e, t);
         // Back to the block's own start: of the gate's conditions only the deadline can have
         // moved (no poll ran, the I flag can only have been set, no register was touched).
-        if (t == e.start && go[0] == 'g')
-            go = gen_fmt("if (hw.cycles + %u < hw_deadline_cycle) goto F_%04X; %s", e.p.cycles[t - e.p.lo], t, go.c_str());
+        if (t == e.start && go[0] == 'g') {
+            u32 most = e.p.cycles[t - e.p.lo];
+            go = gen_fmt("if (hw.cycles + %u < hw_deadline_cycle) goto F_%04X; %s", most, t, go.c_str());
+            if (e.wait) go = gen_fmt("nb_wait(k0, %u, n + %d); ", most, cross ? 4 : 3) + go;
+        }
         ln(e, gen_fmt("if (%s) { %s nb_end(b, n + %d); %s }", gen_branch_cond(op), taken.c_str(), cross ? 4 : 3,
                       go.c_str()));
         ln(e, "nb_end(b, n + 2); " + target(e, next));
@@ -306,6 +314,20 @@ void gen_block_plan(GenBlockPlan &p, const GenRegion &r, const GenOptions &opt, 
         if (ends_block(gen_ops[op].mode)) start = 0x10000;
         else falls = a + gen_op_length(op);
     }
+    // A second entry at each block's second instruction: a register access just before the
+    // block leaves the chips in step, and the block's first fetch is the cycle that lets them
+    // lag again, so its first gate refuses where its second would not.
+    std::vector<u32> firsts;
+    for (u32 a = lo; a < hi; a++)
+        if (p.length[a - lo] >= 2) firsts.push_back(a);
+    for (u32 s : firsts) {
+        u32 s2 = s + (u32)gen_op_length(byte_at(r, s));
+        p.cycles[s2 - lo] = (u16)(p.cycles[s - lo] - fast_cycles(r, opt, s));
+        p.length[s2 - lo] = (u8)(p.length[s - lo] - 1);
+        u32 a = s2;
+        for (u32 k = 0; k < p.length[s2 - lo]; k++, a += (u32)gen_op_length(byte_at(r, a)))
+            if (byte_at(r, a) == 0x58 || byte_at(r, a) == 0x28) p.clears_i[s2 - lo] = 1;
+    }
 }
 
 void gen_block_gate(std::string &out, const GenBlockPlan &p, u32 a) {
@@ -317,10 +339,22 @@ void gen_block_gate(std::string &out, const GenBlockPlan &p, u32 a) {
 void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r, const GenOptions &opt) {
     for (u32 s = p.lo; s < p.hi; s++) {
         if (!p.cycles[s - p.lo]) continue;
-        Emit e{out, p, r, opt, s};
+        // A wait loop ends in a branch back to its start and writes nothing.
+        bool writes = false;
+        u32 last = s;
+        for (u32 k = 0, a = s; k < p.length[s - p.lo]; k++, a += (u32)gen_op_length(byte_at(r, a))) {
+            const GenOp &g = gen_ops[byte_at(r, a)];
+            writes |= g.access == A_WRITE || g.access == A_RMW || g.mode == M_PUSH || g.mode == M_JSR;
+            last = a;
+        }
+        u8 lop = byte_at(r, last);
+        bool wait = !writes && gen_ops[lop].mode == M_REL &&
+                    ((last + 2 + (i8)byte_at(r, last + 1)) & 0xFFFF) == s;
+        Emit e{out, p, r, opt, s, wait};
         out += gen_fmt("  F_%04X: { // fast block: %u instructions, at most %u cycles\n", s, p.length[s - p.lo],
                        p.cycles[s - p.lo]);
         out += "    NbBus b{};\n    u32 n = 0;\n";
+        if (wait) out += "    const NbCpuKey k0 = nb_cpu_key();\n";
         u32 a = s;
         for (u32 k = 0; k < p.length[s - p.lo]; k++) {
             insn(e, a, k == 0);

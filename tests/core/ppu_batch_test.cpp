@@ -289,7 +289,8 @@ struct TickedRow {
 };
 
 const TickedRow ticked_rows[] = {
-    {"@mmc3_fixture.nes", 40},
+    {"@mmc3_fixture.nes", 20},
+    {"@mmc3_fixture.nes", 44},
     {"@mmc1_fixture.nes", 6},
     {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", 20},
     {"nes-test-roms/mmc3_test_2/rom_singles/3-A12_clocking.nes", 20},

@@ -1,7 +1,8 @@
 ; MMC3 fixture: the A12 scanline counter under the arrangements games use and the ones that
-; catch a wrong count. Every 16 frames the next of four $2000 settings: background $0000 and
-; sprites $1000, the reverse, and 8x16 sprites (odd and even tiles, so slots alternate the
-; pattern tables) over either background table. Each frame the NMI sets the first IRQ 20-51
+; catch a wrong count. Every 8 frames the next of eight $2000/$2001 settings: background $0000
+; and sprites $1000, the reverse, 8x16 sprites (odd and even tiles, so slots alternate the
+; pattern tables) over either background table, both tables at $1000, both at $0000, sprites
+; alone and the background alone (with 8x16 sprites). Each frame the NMI sets the first IRQ 20-51
 ; lines down; the IRQ handler then, mid-line: acknowledges ($E000), moves the scroll, swaps a
 ; CHR bank, on odd-numbered pairs of frames turns rendering off, points v at $1000 and back
 ; (A12 rises with rendering off) and on again, and reloads the counter ($C000/$C001/$E001) for
@@ -24,6 +25,7 @@ OAM       = $0200
 .segment "ZEROPAGE"
 frame:     .res 1
 ctrl:      .res 1
+mask:      .res 1
 phase:     .res 1
 irqs:      .res 1
 seed:      .res 1
@@ -167,23 +169,23 @@ nmi:
     sta OAMADDR
     lda #>OAM
     sta OAMDMA
-    ; The $2000 setting of this group of 16 frames.
+    ; The $2000 and $2001 settings of this group of 8 frames.
     lda frame
     lsr a
     lsr a
     lsr a
-    lsr a
-    and #3
+    and #7
     tax
     lda ctrl_table,x
     sta ctrl
     sta PPUCTRL
+    lda mask_table,x
+    sta mask
+    sta PPUMASK
     lda frame
     sta PPUSCROLL
     lda #0
     sta PPUSCROLL
-    lda #$1E
-    sta PPUMASK
     ; First IRQ 20-51 lines down.
     lda frame
     and #31
@@ -244,7 +246,7 @@ irq:
     sta PPUADDR
     lda #$00
     sta PPUADDR
-    lda #$1E
+    lda mask
     sta PPUMASK         ; and on again
 @on:
     lda #8
@@ -279,7 +281,9 @@ irq:
 bank_init:
     .byte 0, 2, 4, 5, 6, 7, 0, 1
 ctrl_table:
-    .byte $88, $90, $A0, $B0
+    .byte $88, $90, $A0, $B0, $98, $80, $88, $B0
+mask_table:
+    .byte $1E, $1E, $1E, $1E, $1E, $1E, $16, $0A
 palette:
     .byte $0F, $16, $27, $30, $0F, $1A, $2A, $3A, $0F, $12, $22, $32, $0F, $04, $14, $24
     .byte $0F, $06, $17, $28, $0F, $0A, $1B, $2C, $0F, $02, $13, $24, $0F, $08, $19, $3A

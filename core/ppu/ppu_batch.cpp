@@ -10,7 +10,7 @@
 //   - the next line's two prefetch tiles (dots 321-336, settled as above);
 //   - the first tile (dots 1-8) when rendering is settled at dot 0 (the span path's settled
 //     test, asked two dots before the span path itself would start);
-//   - quiet and idle dots of the post-render and vertical-blank lines in one step.
+//   - quiet lines (rendering off, vertical blank) in ppu_batch_quiet.cpp.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference
 // step. Boards that watch only A12 (MMC1, MMC3) get the A12 levels of the bulk steps with
@@ -440,27 +440,6 @@ void batch_sprite_fetches(int last) {
     }
 }
 
-// n quiet or idle dots of a post-render or vertical-blank line (ppu.dot + n <= 339): only the
-// counters, the colour delay line, overflow_late and, with rendering off, the bus follow v.
-// Their half-dots do nothing.
-void batch_blank_dots(int n, bool shown) {
-    const int first = ppu.dot + 1;
-    ppu.dot = (u16)(ppu.dot + n);
-    ppu.overflow_late = ppu.overflow;
-    u8 *c = ppu.color;
-    if (n >= 3) c[3] = c[2] = c[1] = c[0];
-    else if (n == 2) {
-        c[3] = c[1];
-        c[2] = c[1] = c[0];
-    } else ppu_color_shift();
-    if (!shown) {
-        ppu.vbus = (u16)(ppu.v & 0x3FFF);
-        ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
-    }
-    batch_decay(n);
-    watch_dot(first); // the bus holds one value over the stretch
-}
-
 // The mode of the next dot, decided as the dispatch decides it.
 u8 batch_kind() {
     u8 k = s_dot_kind;
@@ -506,12 +485,11 @@ u32 batch_stretch(u32 pairs) {
             batch_sprite_fetches(last);
             return (u32)(last - dot);
         }
-    } else if ((k == DOT_QUIET || k == DOT_IDLE) && dot >= 2 && dot <= 338 &&
-               (ppu.scanline >= 240 && !ppu_is_prerender())) {
-        u32 n = (u32)(339 - dot);
-        if (n > pairs) n = pairs;
-        batch_blank_dots((int)n, k == DOT_QUIET);
-        return n;
+    } else if (k == DOT_QUIET || k == DOT_IDLE) {
+        if (u32 n = ppu_batch_quiet(pairs, k == DOT_QUIET)) {
+            watch_dot(s_stretch_dot); // the bus holds one value over the stretch
+            return n;
+        }
     }
     if (dot == 0 && pairs >= 8 && ppu.scanline < 240 && !hw_region_timing.pal && batch_settled()) {
         batch_first_tile();

@@ -184,3 +184,7 @@ void ppu_apply_2005(u8 value);
 void ppu_sprite_step_off(); // rendering-line sprite work while rendering is off
 void ppu_oam_corrupt_apply();
 void ppu_palette_corrupt();
+// The batched path's quiet lines (ppu_batch_quiet.cpp): from an idle (rendering off) or, when
+// shown, a quiet dot, runs at most `pairs` dot + half-dot pairs through whole lines and their
+// edges; returns how many, 0 when the next dot is an event it leaves to the reference.
+u32 ppu_batch_quiet(u32 pairs, bool shown);

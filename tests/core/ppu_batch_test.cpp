@@ -126,6 +126,9 @@ std::vector<Chunk> make_plan(u32 seed, u32 total) {
     return plan;
 }
 
+// What the register reads returned, folded (both paths must read the same values).
+u64 s_reads;
+
 // Register accesses outside any CPU cycle: the clock does not run inside them, so both paths
 // see the same steps.
 void apply(const Chunk &c) {
@@ -140,23 +143,34 @@ void apply(const Chunk &c) {
     case 5: ppu_write(0x2006, c.value); break;
     case 6: ppu_write(0x2003, c.value); break;
     case 7: ppu_write(0x2004, c.value); break;
-    case 8: ppu_read(0x2002); break;
-    case 9: ppu_read(0x2004); break;
-    case 10: ppu_read(0x2007); break;
+    case 8: s_reads = s_reads * 131 + ppu_read(0x2002); break;
+    case 9: s_reads = s_reads * 131 + ppu_read(0x2004); break;
+    case 10: s_reads = s_reads * 131 + ppu_read(0x2007); break;
     case 11: ppu_write(0x2007, c.value); break;
-    default: ppu_write(0x2001, 0x1E); break;
+    case 12: ppu_write(0x2001, 0x1E); break;
+    case 13: ppu_write(0x2001, (u8)(c.value & 0xE1)); break; // off, greyscale and emphasis
+    case 14:
+        // v into the palette ($3F00-$3F1F), the write landing a few dots later.
+        ppu_read(0x2002);
+        ppu_write(0x2006, 0x3F);
+        ppu_write(0x2006, (u8)(c.value & 0x1F));
+        break;
+    default: break;
     }
     hw_isolated = 0;
 }
 
 struct Outputs {
     PpuState p;
-    u64 frame, chr, board;
+    u64 frame, chr, board, reads;
+    u8 flags; // the frame's end, an observed line
 };
 
 Outputs outputs() {
     Outputs o;
     o.p = ppu;
+    o.reads = s_reads;
+    o.flags = (u8)(hw_frame_done | hw_frame_end_hit << 1 | hw_observe_hit << 2);
     u64 m = fold(0, hw_frame_index, sizeof hw_frame_index);
     m = fold(m, hw_frame_bg, sizeof hw_frame_bg);
     o.frame = fold(m, hw_frame_lines, sizeof hw_frame_lines);
@@ -169,6 +183,8 @@ Outputs outputs() {
 std::vector<Outputs> run_plan(const Snapshot &s, const std::vector<Chunk> &plan, bool half_first,
                               bool batch) {
     restore(s);
+    s_reads = 0;
+    hw_frame_done = hw_frame_end_hit = hw_observe_hit = 0;
     std::vector<Outputs> out;
     bool half = half_first;
     for (const Chunk &c : plan) {
@@ -256,12 +272,13 @@ TEST_P(PpuBatch, BatchEqualsReferenceSteps) {
         for (size_t i = 0; i < want.size(); i++) {
             std::string d = first_difference(want[i].p, got[i].p);
             ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].chr == got[i].chr &&
-                        want[i].board == got[i].board)
+                        want[i].board == got[i].board && want[i].reads == got[i].reads)
                 << row.image << " alignment " << align << " start " << start << " chunk " << i
                 << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << "): "
                 << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
                 << (want[i].chr != got[i].chr ? " chr" : "")
-                << (want[i].board != got[i].board ? " board" : "");
+                << (want[i].board != got[i].board ? " board" : "")
+                << (want[i].reads != got[i].reads ? " reads" : "");
         }
     }
 }
@@ -435,3 +452,146 @@ TEST(PpuBatchSprite0, HitAtTileEnd) {
         }
     }
 }
+
+namespace {
+
+// Quiet lines (rendering off, vertical blank): what each case does between its chunks.
+struct QuietRow {
+    const char *name;
+    const char *image; // in the build's roms folder
+    int lead_frames;
+    u8 kinds[6]; // the register accesses drawn (0: none)
+    u8 focus;    // 1: short chunks with the access around line 241 dot 1 and the pre-render line's dot 1
+    int observe; // hw_observe_line
+};
+
+const QuietRow quiet_rows[] = {
+    // Rendering off for whole frames: chunks of up to two frames, no access.
+    {"off_whole_frames", "native_x1005_ops.nes", 8, {0}, 0, -1},
+    // The same with observed lines: the flag is raised at the line's start.
+    {"off_observed_line", "native_x1005_ops.nes", 8, {0}, 0, 100},
+    {"off_observed_line0", "native_x1005_ops.nes", 8, {0}, 0, 0},
+    // Rendering switched off and on at random dots (off with greyscale and emphasis too).
+    {"off_on", "demo.nes", 12, {1, 12, 13}, 0, -1},
+    // v pointing into the palette while off: the backdrop is the entry it points at, and
+    // $2007 writes change that entry.
+    {"palette_hack", "native_x1005_ops.nes", 8, {14, 11, 13}, 0, -1},
+    // Address, data and OAM accesses while off: the bus follows v, the state machine's dots,
+    // OAM read from dot 321.
+    {"vram_access", "native_x1005_ops.nes", 8, {4, 5, 10, 11, 6, 7}, 0, -1},
+    // Greyscale and emphasis changes while off.
+    {"grey_emphasis", "native_x1005_ops.nes", 8, {13}, 0, -1},
+    // $2002 reads dot by dot around the flag's set and clear, rendering off and on.
+    {"vblank_reads_off", "native_x1005_ops.nes", 8, {8}, 1, -1},
+    {"vblank_reads_on", "demo.nes", 12, {8}, 1, -1},
+};
+
+// Dots from the current position forward to (line, dot) within the frame's loop.
+u32 dots_to(int line, int dot) {
+    int lines = hw_region_timing.pal ? 312 : 262;
+    int here = ppu.scanline * 341 + ppu.dot, there = line * 341 + dot;
+    return (u32)((there - here + lines * 341) % (lines * 341));
+}
+
+// The next chunk of a case, decided from where the picture processor stands (the plan is
+// made on the reference steps and replayed on both paths).
+Chunk quiet_chunk(const QuietRow &row, u32 &seed) {
+    Chunk c;
+    c.value = (u8)next(seed);
+    int nk = 0;
+    while (nk < 6 && row.kinds[nk]) nk++;
+    c.kind = nk && next(seed) % 2 ? row.kinds[next(seed) % nk] : 0;
+    if (row.focus) {
+        int pre = hw_region_timing.pal ? 311 : 261;
+        u32 d = dots_to(241, 0), e = dots_to(pre, 0);
+        u32 n = d < e ? d : e;
+        if (n > 8 && n < 340 * 300) {
+            // Jump to a few dots before the event (the reads then walk across it).
+            c.steps = 2 * (n - 2 - next(seed) % 6) + next(seed) % 2;
+            c.kind = 0;
+            return c;
+        }
+        c.steps = 1 + next(seed) % 3;
+        c.kind = 8;
+        if (ppu.dot > 30 && ppu.dot < 300) c.steps = 2 * 300; // past the event
+        return c;
+    }
+    u32 r = next(seed) % 100;
+    if (r < 30) {
+        // To a line edge or the end of the pixels: where the batched runs split.
+        static const u16 edges[] = {0, 1, 2, 3, 4, 5, 255, 256, 257, 259, 260, 320, 321, 322, 338, 339, 340};
+        int dot = edges[next(seed) % (sizeof edges / sizeof edges[0])];
+        int line = ppu.scanline + (next(seed) % 3 && dot > ppu.dot ? 0 : 1);
+        u32 n = dots_to(line % (hw_region_timing.pal ? 312 : 262), dot);
+        c.steps = n ? 2 * n - next(seed) % 2 : 1;
+    } else if (!nk) c.steps = 1 + next(seed) % (4 * 89342);
+    else c.steps = r < 60 ? 1 + next(seed) % 24 : r < 92 ? 1 + next(seed) % 700 : 1 + next(seed) % 60000;
+    return c;
+}
+
+} // namespace
+
+// Alignment 4 is PAL.
+class PpuBatchQuiet : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PpuBatchQuiet, QuietLinesEqualReferenceSteps) {
+    const QuietRow &row = quiet_rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    bool pal = align == 4;
+    std::string path = std::string(PELQUIN_BINARY_DIR) + "/roms/" + row.image;
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(pal ? 1 : align, pal);
+    for (int f = 0; f < row.lead_frames; f++) run_frame();
+    u32 seed = 777u + (u32)std::get<0>(GetParam()) * 57u + (u32)align;
+    u32 extra = next(seed) % 20000;
+    for (u32 i = 0; i < extra && !cpu.jammed; i++) cpu_interp_step();
+    // OAM of all kinds of bytes: what the rendering lines read from dot 321 shows.
+    for (int i = 0; i < 256; i++) ppu.oam[i] = (u8)next(seed);
+    hw_observe_line = row.observe;
+    Snapshot s;
+    save(s);
+    bool half_first = next_step_is_half();
+    // The plan: made on the reference steps, about four frames long.
+    std::vector<Chunk> plan;
+    restore(s);
+    bool half = half_first;
+    for (u32 total = 0; total < 4 * 89342 * 2;) {
+        Chunk c = quiet_chunk(row, seed);
+        for (u32 i = 0; i < c.steps; i++) {
+            if (half) ppu_half_dot();
+            else ppu_dot();
+            half = !half;
+        }
+        apply(c);
+        plan.push_back(c);
+        total += c.steps;
+    }
+    std::vector<Outputs> want = run_plan(s, plan, half_first, false);
+    std::vector<Outputs> got = run_plan(s, plan, half_first, true);
+    restore(s);
+    hw_observe_line = -1;
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        std::string d = first_difference(want[i].p, got[i].p);
+        ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].reads == got[i].reads &&
+                    want[i].flags == got[i].flags)
+            << row.name << " alignment " << align << " chunk " << i << " (line "
+            << want[i].p.scanline << " dot " << want[i].p.dot << "): "
+            << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
+            << (want[i].reads != got[i].reads ? " reads" : "")
+            << (want[i].flags != got[i].flags ? " frame flags" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PpuBatchQuiet,
+    ::testing::Combine(::testing::Range(0, (int)(sizeof quiet_rows / sizeof quiet_rows[0])),
+                       ::testing::Range(0, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        int a = std::get<1>(info.param);
+        return std::string(quiet_rows[std::get<0>(info.param)].name) +
+               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+    });

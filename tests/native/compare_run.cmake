@@ -1,7 +1,9 @@
 # Runs PROGRAM (a host program carrying native code) on IMAGE twice, natively and with
 # --interp-only, and fails unless the per-frame hash files are identical, the exit codes and
 # result lines agree, and the native cycle share reaches FLOOR percent (and, with CEILING, stays
-# at or below CEILING percent).
+# at or below CEILING percent). The hash lines need a trace, which keeps the chips in step and
+# native code off its fast blocks (runtime/native_block.h); so both run once more untraced, and
+# the last frame's machine state and memory dumps and the result lines must agree too.
 #   cmake -DPROGRAM=... -DIMAGE=... -DFRAMES=... -DFLOOR=... -DOUT=... [-DEXTRA="a;b"]
 #         [-DCEILING=...] -P compare_run.cmake
 foreach(mode native interp)
@@ -36,6 +38,34 @@ endforeach()
 if(NOT r_native STREQUAL r_interp)
   message(FATAL_ERROR "result lines differ:\nnative:\n${r_native}\ninterpreted:\n${r_interp}")
 endif()
+file(STRINGS ${OUT}.native.hash hash_lines)
+list(LENGTH hash_lines ran)
+math(EXPR last "${ran} - 1")
+foreach(mode native interp)
+  set(args ${IMAGE} --frames ${FRAMES} --no-save --state-frame ${last} --state-out ${OUT}.${mode}.state
+           --mem-frame ${last} --mem-out ${OUT}.${mode}.mem ${EXTRA})
+  if(mode STREQUAL "interp")
+    list(APPEND args --interp-only)
+  endif()
+  execute_process(COMMAND ${PROGRAM} ${args} OUTPUT_VARIABLE u_${mode} ERROR_VARIABLE e_${mode}
+                  RESULT_VARIABLE urc_${mode})
+  if(NOT urc_${mode} STREQUAL rc_${mode})
+    message(FATAL_ERROR "untraced ${mode} run: exit code ${urc_${mode}}, traced ${rc_${mode}}\n${e_${mode}}")
+  endif()
+  string(REGEX REPLACE "mode=[^\n]*\n" "" u_${mode} "${u_${mode}}")
+  string(REGEX REPLACE "time: [^\n]*\n" "" u_${mode} "${u_${mode}}")
+  string(REGEX REPLACE "\n  [^\n]*" "" u_${mode} "${u_${mode}}")
+endforeach()
+if(NOT u_native STREQUAL r_native OR NOT u_interp STREQUAL r_native)
+  message(FATAL_ERROR "untraced result lines differ:\nnative:\n${u_native}\ninterpreted:\n${u_interp}")
+endif()
+foreach(dump state mem)
+  file(READ ${OUT}.native.${dump} d_native)
+  file(READ ${OUT}.interp.${dump} d_interp)
+  if(d_native STREQUAL "" OR NOT d_native STREQUAL d_interp)
+    message(FATAL_ERROR "untraced runs: the ${dump} dumps of frame ${last} differ (${OUT}.*.${dump})")
+  endif()
+endforeach()
 string(REGEX MATCH "native_cycles=[0-9]+ \\(([0-9.]+)%\\)" m "${out_native}")
 if(NOT m)
   message(FATAL_ERROR "no native cycle share in: ${out_native}")

@@ -100,10 +100,11 @@ PQ_INLINE void nb_end(const NbBus &b, u32 n) {
     hw_dma_stalls = 0;
 }
 
-// A wait loop: a block that branches back to its own start and writes nothing. When an
+// A wait loop: a block that branches or jumps back to its own start and writes nothing. When an
 // iteration leaves the CPU record (registers, flags, pc) as it found it, every later one reads
 // the same RAM and ROM (nothing else changes them before the deadline), takes the same path and
-// leaves the bus as this one did: running them is adding their cycles. nb_wait adds the
+// leaves the bus as this one did: running them is adding their cycles (JMP to itself:
+// AccuracyCoin's menu; CMP flag / BEQ back: the board-80 fixture). nb_wait adds the
 // iterations whose start the gate would still let through (the deadline beyond the block's
 // longest count n); the per-cycle code then runs on to the deadline.
 struct NbCpuKey {

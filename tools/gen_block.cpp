@@ -29,7 +29,9 @@ bool in_window(const GenOptions &o, u32 lo, u32 hi) {
     return o.window_lo >= 0 && (int)lo <= o.window_hi && (int)hi >= o.window_lo;
 }
 
-bool entry_at(const GenRegion &r, u32 a) { return in_region(r, a) && r.entry[a - r.base]; }
+bool entry_at(const GenRegion &r, u32 a) {
+    return in_region(r, a) && r.entry[a - r.base];
+}
 
 bool ends_block(GenMode m) {
     return m == M_REL || m == M_JMP || m == M_JMPI || m == M_JSR || m == M_RTS;
@@ -115,7 +117,9 @@ void ln(Emit &e, const std::string &s) {
     e.o += "\n";
 }
 
-std::string target(Emit &e, u32 t) { return gen_to_target(e.r, e.opt, e.p.lo, e.p.hi, t); }
+std::string target(Emit &e, u32 t) {
+    return gen_to_target(e.r, e.opt, e.p.lo, e.p.hi, t);
+}
 
 // cl: 1 CPU RAM, 2 PRG space, 0 either (checked at run time).
 std::string rd_class(int cl, const std::string &addr) {
@@ -123,6 +127,19 @@ std::string rd_class(int cl, const std::string &addr) {
 }
 
 const char *STACK = "(u16)(0x100 | cpu.s)";
+
+// Leaving for t after the block's cycles are counted (m: the last instruction's, on this path).
+// Back to the block's own start: of the gate's conditions only the deadline can have moved (no
+// poll ran, the I flag can only have been set, no register was touched); a wait loop adds the
+// iterations that repeat this one first.
+std::string back(Emit &e, u32 t, int m) {
+    std::string go = target(e, t);
+    if (t != e.start || go[0] != 'g') return go;
+    u32 most = e.p.cycles[t - e.p.lo];
+    go = gen_fmt("if (hw.cycles + %u < hw_deadline_cycle) goto F_%04X; %s", most, t, go.c_str());
+    if (e.wait) go = gen_fmt("nb_wait(k0, %u, n + %d); ", most, m) + go;
+    return go;
+}
 
 // The data access at t (a C++ expression) of class cl.
 void data(Emit &e, const GenOp &g, const std::string &t, int cl) {
@@ -153,41 +170,50 @@ void insn(Emit &e, u32 a, bool first) {
     // (An instruction with a gate of its own is entered after it, or the gate would send it
     // back here.)
     std::string bail = first ? gen_fmt("goto R_%04X;", a)
-                       : e.p.cycles[a - e.p.lo] ? gen_fmt("{ nb_end(b, n); cpu.pc = 0x%04X; goto R_%04X; }", a, a)
-                                                : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
+                       : e.p.cycles[a - e.p.lo]
+                           ? gen_fmt("{ nb_end(b, n); cpu.pc = 0x%04X; goto R_%04X; }", a, a)
+                           : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
     if (g.mode == M_RTS) {
-        ln(e, "u16 ra = (u16)(hw.ram[0x100 | (u8)(cpu.s + 1)] | hw.ram[0x100 | (u8)(cpu.s + 2)] << 8);");
+        ln(e, "u16 ra = (u16)(hw.ram[0x100 | (u8)(cpu.s + 1)] | hw.ram[0x100 | (u8)(cpu.s + 2)] << "
+              "8);");
         ln(e, "if (!nb_plain_read(ra)) " + bail);
     }
     bool wr = g.access != A_READ;
     if (g.mode == M_IZX) {
-        ln(e, gen_fmt("u16 t = (u16)(hw.ram[(u8)(0x%02X + cpu.x)] | hw.ram[(u8)(0x%02X + cpu.x + 1)] << 8);", b1, b1));
+        ln(e, gen_fmt("u16 t = (u16)(hw.ram[(u8)(0x%02X + cpu.x)] | hw.ram[(u8)(0x%02X + cpu.x + "
+                      "1)] << 8);",
+                      b1, b1));
         ln(e, std::string(wr ? "if (t >= 0x2000) " : "if (!nb_plain_read(t)) ") + bail);
     }
     if (g.mode == M_IZY) {
-        ln(e, gen_fmt("u16 bs = (u16)(hw.ram[0x%02X] | hw.ram[0x%02X] << 8); u16 t = (u16)(bs + cpu.y);", b1, (b1 + 1) & 0xFF));
-        // The dummy read: at the address less a page when a read crosses one, else in the base's page.
-        if (wr) ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
-        else ln(e, "bool cross = ((t ^ bs) & 0xFF00) != 0; u16 d = (u16)(t - 0x100);");
+        ln(e,
+           gen_fmt(
+               "u16 bs = (u16)(hw.ram[0x%02X] | hw.ram[0x%02X] << 8); u16 t = (u16)(bs + cpu.y);",
+               b1, (b1 + 1) & 0xFF));
+        // The dummy read: at the address less a page when a read crosses one, else in the base's
+        // page.
+        if (wr)
+            ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
+        else
+            ln(e, "bool cross = ((t ^ bs) & 0xFF00) != 0; u16 d = (u16)(t - 0x100);");
         ln(e, std::string(wr ? "if (t >= 0x2000 || !nb_plain_read(d)) "
-                             : "if (!nb_plain_read(t) || (cross && !nb_plain_read(d))) ") + bail);
+                             : "if (!nb_plain_read(t) || (cross && !nb_plain_read(d))) ") +
+                  bail);
     }
-    ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_op(b, 0x%04X, 0x%02X);", a, op, (a + 1) & 0xFFFF, b1));
+    ln(e,
+       gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_op(b, 0x%04X, 0x%02X);", a, op, (a + 1) & 0xFFFF, b1));
     int cycles = fast_cycles(e.r, e.opt, a);
     switch (g.mode) {
     case M_IMP:
-    case M_ACC:
-        ln(e, g.access == A_READ ? gen_read_op(g.name) : gen_implied_op(g.name));
-        break;
+    case M_ACC: ln(e, g.access == A_READ ? gen_read_op(g.name) : gen_implied_op(g.name)); break;
     case M_IMM:
         ln(e, gen_fmt("{ const u8 v = 0x%02X; %s }", b1, gen_read_op(g.name).c_str()));
         break;
-    case M_ZP:
-        data(e, g, gen_fmt("0x%04X", b1), 1);
-        break;
+    case M_ZP: data(e, g, gen_fmt("0x%04X", b1), 1); break;
     case M_ZPX:
     case M_ZPY:
-        ln(e, gen_fmt("nb_ram(b, 0x%04X); u16 t = (u8)(0x%02X + %s);", b1, b1, g.mode == M_ZPX ? "cpu.x" : "cpu.y"));
+        ln(e, gen_fmt("nb_ram(b, 0x%04X); u16 t = (u8)(0x%02X + %s);", b1, b1,
+                      g.mode == M_ZPX ? "cpu.x" : "cpu.y"));
         data(e, g, "t", 1);
         break;
     case M_ABS:
@@ -197,8 +223,8 @@ void insn(Emit &e, u32 a, bool first) {
     case M_ABX:
     case M_ABY: {
         int cl = data_class(abs & 0xFF00, abs + 0xFF);
-        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); u16 t = (u16)(0x%04X + %s);", (a + 2) & 0xFFFF, b2, abs,
-                      g.mode == M_ABX ? "cpu.x" : "cpu.y"));
+        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); u16 t = (u16)(0x%04X + %s);", (a + 2) & 0xFFFF, b2,
+                      abs, g.mode == M_ABX ? "cpu.x" : "cpu.y"));
         if (g.access == A_READ) {
             ln(e, gen_fmt("if ((t & 0xFF00) != 0x%04X) { %s; n++; }", abs & 0xFF00,
                           rd_class(cl, "(u16)(t - 0x100)").c_str()));
@@ -210,7 +236,9 @@ void insn(Emit &e, u32 a, bool first) {
         break;
     }
     case M_IZX:
-        ln(e, gen_fmt("nb_ram(b, 0x%04X); nb_ram(b, (u8)(0x%02X + cpu.x)); nb_ram(b, (u8)(0x%02X + cpu.x + 1));", b1, b1, b1));
+        ln(e, gen_fmt("nb_ram(b, 0x%04X); nb_ram(b, (u8)(0x%02X + cpu.x)); nb_ram(b, (u8)(0x%02X + "
+                      "cpu.x + 1));",
+                      b1, b1, b1));
         data(e, g, "t", 0);
         break;
     case M_IZY:
@@ -229,21 +257,14 @@ void insn(Emit &e, u32 a, bool first) {
         bool cross = ((next ^ t) & 0xFF00) != 0;
         std::string taken = gen_fmt("nb_op(b, 0x%04X, 0x%02X);", next, byte_at(e.r, next));
         if (cross) taken += gen_fmt(" nb_op(b, 0x%04X, 0x%02X);", fix, byte_at(e.r, fix));
-        std::string go = target(e, t);
-        // Back to the block's own start: of the gate's conditions only the deadline can have
-        // moved (no poll ran, the I flag can only have been set, no register was touched).
-        if (t == e.start && go[0] == 'g') {
-            u32 most = e.p.cycles[t - e.p.lo];
-            go = gen_fmt("if (hw.cycles + %u < hw_deadline_cycle) goto F_%04X; %s", most, t, go.c_str());
-            if (e.wait) go = gen_fmt("nb_wait(k0, %u, n + %d); ", most, cross ? 4 : 3) + go;
-        }
-        ln(e, gen_fmt("if (%s) { %s nb_end(b, n + %d); %s }", gen_branch_cond(op), taken.c_str(), cross ? 4 : 3,
-                      go.c_str()));
+        ln(e, gen_fmt("if (%s) { %s nb_end(b, n + %d); %s }", gen_branch_cond(op), taken.c_str(),
+                      cross ? 4 : 3, back(e, t, cross ? 4 : 3).c_str()));
         ln(e, "nb_end(b, n + 2); " + target(e, next));
         break;
     }
     case M_JMP:
-        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_end(b, n + 3); %s", (a + 2) & 0xFFFF, b2, target(e, abs).c_str()));
+        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_end(b, n + 3); %s", (a + 2) & 0xFFFF, b2,
+                      back(e, abs, 3).c_str()));
         break;
     case M_JMPI: {
         u32 hi_at = (abs & 0xFF00) | ((abs + 1) & 0xFF);
@@ -254,18 +275,23 @@ void insn(Emit &e, u32 a, bool first) {
         break;
     }
     case M_JSR:
-        ln(e, gen_fmt("nb_ram(b, %s); nb_ram_write(b, %s, 0x%02X); cpu.s--;", STACK, STACK, ((a + 2) >> 8) & 0xFF));
+        ln(e, gen_fmt("nb_ram(b, %s); nb_ram_write(b, %s, 0x%02X); cpu.s--;", STACK, STACK,
+                      ((a + 2) >> 8) & 0xFF));
         ln(e, gen_fmt("nb_ram_write(b, %s, 0x%02X); cpu.s--;", STACK, (a + 2) & 0xFF));
-        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_end(b, n + 6); %s", (a + 2) & 0xFFFF, b2, target(e, abs).c_str()));
+        ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); nb_end(b, n + 6); %s", (a + 2) & 0xFFFF, b2,
+                      target(e, abs).c_str()));
         break;
     case M_RTS:
-        ln(e, gen_fmt("nb_ram(b, %s); nb_ram(b, (u16)(0x100 | (u8)(cpu.s + 1))); nb_ram(b, (u16)(0x100 | (u8)(cpu.s + 2)));", STACK));
+        ln(e, gen_fmt("nb_ram(b, %s); nb_ram(b, (u16)(0x100 | (u8)(cpu.s + 1))); nb_ram(b, "
+                      "(u16)(0x100 | (u8)(cpu.s + 2)));",
+                      STACK));
         ln(e, "nb_read(b, ra); cpu.s = (u8)(cpu.s + 2); cpu.pc = (u16)(ra + 1); nb_end(b, n + 6);");
         ln(e, "if (cyc_cpu_rts_observer) cyc_cpu_rts_observer();");
         ln(e, "return;");
         break;
     case M_PUSH:
-        ln(e, gen_fmt("nb_ram_write(b, %s, %s); cpu.s--;", STACK, op == 0x48 ? "cpu.a" : "cpu_status(true)"));
+        ln(e, gen_fmt("nb_ram_write(b, %s, %s); cpu.s--;", STACK,
+                      op == 0x48 ? "cpu.a" : "cpu_status(true)"));
         break;
     case M_PULL:
         ln(e, gen_fmt("nb_ram(b, %s); cpu.s++; u8 v = nb_ram(b, %s);", STACK, STACK));
@@ -294,7 +320,8 @@ void gen_block_plan(GenBlockPlan &p, const GenRegion &r, const GenOptions &opt, 
         GenMode m = gen_ops[op].mode;
         u32 t = 0x10000;
         if (m == M_REL) t = (a + 2 + (i8)byte_at(r, a + 1)) & 0xFFFF;
-        if ((m == M_JMP || m == M_JSR) && in_region(r, a + 2)) t = (u32)(byte_at(r, a + 1) | byte_at(r, a + 2) << 8);
+        if ((m == M_JMP || m == M_JSR) && in_region(r, a + 2))
+            t = (u32)(byte_at(r, a + 1) | byte_at(r, a + 2) << 8);
         if (t >= lo && t < hi) jumped[t - lo] = 1;
     }
     u32 start = 0x10000, falls = 0x10000; // the open block; the address its last one runs on into
@@ -303,16 +330,20 @@ void gen_block_plan(GenBlockPlan &p, const GenRegion &r, const GenOptions &opt, 
         int c = fast_cycles(r, opt, a);
         bool goes_on = start != 0x10000 && falls == a && !jumped[a - lo] && !is_hook(opt, a) &&
                        p.length[start - lo] < BLOCK_MAX;
-        if (!c) start = 0x10000;
-        else if (!goes_on) start = a;
+        if (!c)
+            start = 0x10000;
+        else if (!goes_on)
+            start = a;
         falls = 0x10000;
         if (start == 0x10000) continue;
         u8 op = byte_at(r, a);
         p.cycles[start - lo] = (u16)(p.cycles[start - lo] + c);
         p.length[start - lo]++;
         if (op == 0x58 || op == 0x28) p.clears_i[start - lo] = 1; // CLI, PLP
-        if (ends_block(gen_ops[op].mode)) start = 0x10000;
-        else falls = a + gen_op_length(op);
+        if (ends_block(gen_ops[op].mode))
+            start = 0x10000;
+        else
+            falls = a + gen_op_length(op);
     }
     // A second entry at each block's second instruction: a register access just before the
     // block leaves the chips in step, and the block's first fetch is the cycle that lets them
@@ -332,27 +363,34 @@ void gen_block_plan(GenBlockPlan &p, const GenRegion &r, const GenOptions &opt, 
 
 void gen_block_gate(std::string &out, const GenBlockPlan &p, u32 a) {
     if (a < p.lo || a >= p.hi || !p.cycles[a - p.lo]) return;
-    out += gen_fmt("    if (nb_gate(%u, %s)) goto F_%04X;\n", p.cycles[a - p.lo], p.clears_i[a - p.lo] ? "true" : "false", a);
+    out += gen_fmt("    if (nb_gate(%u, %s)) goto F_%04X;\n", p.cycles[a - p.lo],
+                   p.clears_i[a - p.lo] ? "true" : "false", a);
     out += gen_fmt("    R_%04X:;\n", a);
 }
 
-void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r, const GenOptions &opt) {
+void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r,
+                    const GenOptions &opt) {
     for (u32 s = p.lo; s < p.hi; s++) {
         if (!p.cycles[s - p.lo]) continue;
-        // A wait loop ends in a branch back to its start and writes nothing.
+        // A wait loop ends in a branch or jump back to its start and writes nothing.
         bool writes = false;
         u32 last = s;
-        for (u32 k = 0, a = s; k < p.length[s - p.lo]; k++, a += (u32)gen_op_length(byte_at(r, a))) {
+        for (u32 k = 0, a = s; k < p.length[s - p.lo];
+             k++, a += (u32)gen_op_length(byte_at(r, a))) {
             const GenOp &g = gen_ops[byte_at(r, a)];
-            writes |= g.access == A_WRITE || g.access == A_RMW || g.mode == M_PUSH || g.mode == M_JSR;
+            writes |=
+                g.access == A_WRITE || g.access == A_RMW || g.mode == M_PUSH || g.mode == M_JSR;
             last = a;
         }
         u8 lop = byte_at(r, last);
-        bool wait = !writes && gen_ops[lop].mode == M_REL &&
-                    ((last + 2 + (i8)byte_at(r, last + 1)) & 0xFFFF) == s;
+        u32 to = gen_ops[lop].mode == M_REL ? (last + 2 + (i8)byte_at(r, last + 1)) & 0xFFFF
+                 : gen_ops[lop].mode == M_JMP
+                     ? (u32)(byte_at(r, last + 1) | byte_at(r, last + 2) << 8)
+                     : 0x10000;
+        bool wait = !writes && to == s;
         Emit e{out, p, r, opt, s, wait};
-        out += gen_fmt("  F_%04X: { // fast block: %u instructions, at most %u cycles\n", s, p.length[s - p.lo],
-                       p.cycles[s - p.lo]);
+        out += gen_fmt("  F_%04X: { // fast block: %u instructions, at most %u cycles\n", s,
+                       p.length[s - p.lo], p.cycles[s - p.lo]);
         out += "    NbBus b{};\n    u32 n = 0;\n";
         if (wait) out += "    const NbCpuKey k0 = nb_cpu_key();\n";
         u32 a = s;
@@ -362,8 +400,10 @@ void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r,
         }
         // A block that does not end in a branch or jump runs on into the next instruction.
         u32 prev = s;
-        for (u32 k = 1; k < p.length[s - p.lo]; k++) prev += (u32)gen_op_length(byte_at(r, prev));
-        if (!ends_block(gen_ops[byte_at(r, prev)].mode)) ln(e, "nb_end(b, n); " + target(e, a & 0xFFFF));
+        for (u32 k = 1; k < p.length[s - p.lo]; k++)
+            prev += (u32)gen_op_length(byte_at(r, prev));
+        if (!ends_block(gen_ops[byte_at(r, prev)].mode))
+            ln(e, "nb_end(b, n); " + target(e, a & 0xFFFF));
         out += "  }\n";
     }
 }

@@ -114,6 +114,8 @@ void hw_sched_try_lazy() {
     if (hw_isolated || cyc_trace_enabled || hw_extra_timing.count || hw_zapper.port ||
         hw_frame_done || apu.oam_dma || apu.dmc_dma || cpu.jammed)
         return;
+    // A board that sees CPU reads keeps the clock in step: the CPU's short reads do not call it.
+    if (hw_board_snoop) return;
     // A source raised after this cycle's sample reaches the line at the next one.
     if (hw.irq_line != (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq())))
         return;

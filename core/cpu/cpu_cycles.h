@@ -38,13 +38,25 @@ PQ_INLINE void cpu_cycle_close(bool fast, bool done) {
     else hw_cycle_finish(done);
 }
 
-// POLL: 0 none, 1 cpu_poll, 2 the branch's late poll. DONE: closes the instruction.
-template <int POLL, bool DONE> PQ_INLINE u8 cpu_read_cycle_of(u16 a) {
-    bool f = cpu_cycle_open(a, CYCLE_READ, cpu_fast_read_at(a));
+template <int POLL> PQ_INLINE void cpu_poll_of() {
     if constexpr (POLL == 1) cpu_poll();
     if constexpr (POLL == 2) cpu_poll_branch_late();
-    u8 v = hw_read(a);
-    cpu_cycle_close(f, DONE);
+}
+
+// POLL: 0 none, 1 cpu_poll, 2 the branch's late poll. DONE: closes the instruction.
+template <int POLL, bool DONE> PQ_INLINE u8 cpu_read_cycle_of(u16 a) {
+    u8 v;
+    if (PQ_LIKELY(cpu_fast) && cpu_fast_load(a, v)) {
+        cpu_fast_open(a, CYCLE_READ);
+        cpu_poll_of<POLL>();
+        cpu_fast_close();
+        return v;
+    }
+    cpu_fast = 0;
+    hw_cycle_start(a, CYCLE_READ);
+    cpu_poll_of<POLL>();
+    v = hw_read(a);
+    hw_cycle_finish(DONE);
     return v;
 }
 template <bool POLL, bool DONE> PQ_INLINE void cpu_write_cycle_of(u16 a, u8 v) {
@@ -56,8 +68,7 @@ template <bool POLL, bool DONE> PQ_INLINE void cpu_write_cycle_of(u16 a, u8 v) {
 // Native code's ROM operand reads at fixed addresses (compiled byte unless PRG data changed).
 template <int POLL, bool DONE> PQ_INLINE u8 cpu_rom_cycle_of(u16 a, u8 compiled) {
     bool f = cpu_cycle_open(a, CYCLE_READ, PQ_LIKELY(cpu_fast));
-    if constexpr (POLL == 1) cpu_poll();
-    if constexpr (POLL == 2) cpu_poll_branch_late();
+    cpu_poll_of<POLL>();
     u8 v = hw_read_rom(a, compiled);
     cpu_cycle_close(f, DONE);
     return v;
@@ -105,18 +116,19 @@ PQ_INLINE bool cpu_fetch_rom(u16 address, u8 compiled) {
 // The interpreter's opcode fetch at cpu.pc.
 PQ_INLINE u8 cpu_fetch() {
     u16 pc = cpu.pc;
+    u8 op;
     cpu_fast_begin();
-    if (cpu_fast_read_at(pc)) {
+    if (PQ_LIKELY(cpu_fast) && cpu_fast_load(pc, op)) {
         hw_dma_stalls = 0;
         cpu_fast_open(pc, CYCLE_FETCH);
-        u8 op = hw_read(pc);
         cpu_fast_close();
         return op;
     }
+    cpu_fast = 0;
     hw_cycle_start(pc, CYCLE_FETCH);
     if (PQ_UNLIKELY(cyc_trace_enabled))
         cyc_trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p());
-    u8 op = hw_read(pc);
+    op = hw_read(pc);
     hw_cycle_finish(false);
     return op;
 }

@@ -44,11 +44,25 @@ PQ_INLINE void cpu_fast_open(u16 a, int kind) {
 }
 PQ_INLINE void cpu_fast_close() { hw.cycles++; }
 
-// An address whose read is RAM or PRG ROM through hw_read's inline cases.
-PQ_INLINE bool cpu_fast_read_at(u16 a) {
-    if (PQ_LIKELY(cpu_fast) && (a < 0x2000 || a >= 0x8000)) return true;
-    cpu_fast = 0;
-    return false;
+// The short read: CPU RAM, or PRG ROM through a plain slot word (hw_prg_decode's common case),
+// with the bus as hw_read leaves it. No board snoop or trace exists while the chips lag (the
+// snooping boards never lag), and the CPU address is the one just opened. False for any other
+// address: the caller runs the cycle in full.
+PQ_INLINE bool cpu_fast_load(u16 a, u8 &v) {
+    if (PQ_LIKELY(a < 0x2000)) {
+        v = hw.ram[a & 0x7FF];
+    } else {
+        if (a < 0x8000) return false;
+        u32 word = (u32)hw_cart.prg_off[(a >> 12) & 7] | (a & 0xFFFu);
+        if (PQ_UNLIKELY(word >= hw_cart.prg_size)) return false;
+        v = hw_cart.prg[word];
+        if (PQ_UNLIKELY(cyc_mod_rom_read_overrides != nullptr) && hw_rom_read_override_rows)
+            v = hw_rom_overrides_apply(a, v);
+    }
+    hw.data_driven = 1;
+    hw.data_bus = v;
+    hw.internal_bus = v;
+    return true;
 }
 PQ_INLINE bool cpu_fast_write_at(u16 a) {
     if (PQ_LIKELY(cpu_fast) && a < 0x2000) {

@@ -6,7 +6,7 @@
 // policy, RTS observer, ROM overrides, hook sites or miss counters). So every later iteration
 // performs the same accesses with the same values, polls the same lines at the same cycles and
 // leaves the bus as the one just run left it: running N more is adding N times its cycles to
-// the clock and to the interpreted-cycle buckets. The whole iterations that end a margin
+// the clock and to the interpreted PRG ROM cycles. The whole iterations that end a margin
 // before the deadline are added; the rest run one by one, and the deadline's cycle wakes the
 // chips as it would have.
 //
@@ -30,7 +30,6 @@ namespace {
 struct WaitHead {
     CpuState cpu;
     u64 cycle;
-    u64 rom, ram, other, prg_ram; // interpreted-cycle buckets at the head
 };
 WaitHead s_head;
 
@@ -52,20 +51,15 @@ void cyc_run_wait_back() {
         const u64 k = hw.cycles - s_head.cycle;
         const u64 room = hw_deadline_cycle - hw.cycles;
         if (k && room > MARGIN + k) {
+            // Every instruction of a clean iteration ran from PRG ROM: the run loop clears
+            // cpu_fast_clean at a PC in RAM or PRG RAM, and a fetch from $2000-$5FFF is not a
+            // short read.
             const u64 n = (room - MARGIN) / k;
             hw.cycles += n * k;
-            cyc_run_interp_rom_cycles += n * (cyc_run_interp_rom_cycles - s_head.rom);
-            cyc_run_interp_ram_cycles += n * (cyc_run_interp_ram_cycles - s_head.ram);
-            cyc_run_interp_other_cycles += n * (cyc_run_interp_other_cycles - s_head.other);
-            cyc_run_interp_prg_ram_cycles +=
-                n * (cyc_run_interp_prg_ram_cycles - s_head.prg_ram);
+            cyc_run_interp_rom_cycles += n * k;
         }
     }
     s_head.cpu = cpu;
     s_head.cycle = hw.cycles;
-    s_head.rom = cyc_run_interp_rom_cycles;
-    s_head.ram = cyc_run_interp_ram_cycles;
-    s_head.other = cyc_run_interp_other_cycles;
-    s_head.prg_ram = cyc_run_interp_prg_ram_cycles;
     cpu_fast_clean = 1;
 }

@@ -1,6 +1,7 @@
 // The CPU's short cycles (core/cpu/cpu_cycles_fast.h) and the wait loops run ahead on them
 // (runtime/run_loop_wait.cpp) must change nothing: images run through the run loop with and
-// without them, and every frame's cycle count, machine state hash and memory hash must agree.
+// without them, and every frame's cycle count, machine state hash, memory hash and the run
+// loop's interpreted-cycle counts by where the code ran must agree.
 // The images mix RAM and ROM code with register polling, NMI and IRQ timing, DMC and OAM DMA,
 // and boards whose registers move CHR (MMC3, X1-005) or that see CPU reads (MMC5), on NTSC and
 // PAL; the wait-loop fixture (tests/roms/cpu_wait) leaves each kind of wait loop by an NMI, the
@@ -45,9 +46,11 @@ const Row rows[] = {
 
 struct Frame {
     u64 cycles, state, memory;
+    u64 rom, ram, prg_ram; // the run loop's interpreted-cycle buckets
     u16 pc;
     bool operator==(const Frame &o) const {
-        return cycles == o.cycles && state == o.state && memory == o.memory && pc == o.pc;
+        return cycles == o.cycles && state == o.state && memory == o.memory && rom == o.rom &&
+               ram == o.ram && prg_ram == o.prg_ram && pc == o.pc;
     }
 };
 
@@ -62,9 +65,13 @@ std::vector<Frame> run(const std::vector<u8> &image, int align, int frames, int 
     cyc_set_region(region);
     cyc_power_on(align);
     cyc_run_power_on();
+    const u64 rom0 = cyc_run_interp_rom_cycles, ram0 = cyc_run_interp_ram_cycles,
+              prg_ram0 = cyc_run_interp_prg_ram_cycles;
     for (int f = 0; f < frames; f++) {
         cyc_run_frame();
-        out.push_back(Frame{hw.cycles, cyc_hw_state_hash(), cyc_mem_state_hash(), cpu.pc});
+        out.push_back(Frame{hw.cycles, cyc_hw_state_hash(), cyc_mem_state_hash(),
+                            cyc_run_interp_rom_cycles - rom0, cyc_run_interp_ram_cycles - ram0,
+                            cyc_run_interp_prg_ram_cycles - prg_ram0, cpu.pc});
     }
     cpu_fast_enabled = 1;
     cyc_set_region(0);

@@ -108,16 +108,19 @@ PQ_INLINE void nb_end(const NbBus &b, u32 n) {
 // iterations whose start the gate would still let through (the deadline beyond the block's
 // longest count n); the per-cycle code then runs on to the deadline.
 struct NbCpuKey {
-    u8 bytes[12];
+    u64 lo;
+    u32 hi;
 };
 static_assert(offsetof(CpuState, n) == 11, "the key covers pc, the registers and the flags");
 PQ_INLINE NbCpuKey nb_cpu_key() {
     NbCpuKey k;
-    memcpy(&k, &cpu, sizeof k);
+    memcpy(&k.lo, &cpu, 8);
+    memcpy(&k.hi, reinterpret_cast<const u8 *>(&cpu) + 8, 4);
     return k;
 }
 PQ_INLINE void nb_wait(const NbCpuKey &k, u32 n, u32 m) {
-    if (memcmp(&cpu, &k, sizeof k) != 0) return;
+    const NbCpuKey now = nb_cpu_key();
+    if (now.lo != k.lo || now.hi != k.hi) return;
     const u64 room = hw_deadline_cycle - hw.cycles;
     if (room <= n) return;
     const u64 more = ((room - n - 1) / m + 1) * m;

@@ -17,6 +17,7 @@
 // each dot's CPU cycle (boards/a12_batch.h); the catch-up gives the master tick of the first
 // dot, and hw.cycles is set only for the reference steps.
 #include "boards/a12_batch.h"
+#include "core/ppu/ppu_batch_tile.h"
 #include "core/ppu/ppu_pipe.h"
 
 #include <cstdlib>
@@ -68,18 +69,6 @@ PQ_INLINE void watch_group(int d0, u16 low, u16 pattern) {
     }
     if (p) a12_batch_change(s_watch, 1, watch_cycle(d0 + 4), d0 + 4, pattern);
 }
-
-// Bit 7 - j of a byte into byte j: a shifter's eight pixels, one per byte.
-struct SpreadTable {
-    u64 v[256];
-    constexpr SpreadTable() : v() {
-        for (int b = 0; b < 256; b++)
-            for (int j = 0; j < 8; j++)
-                if (b >> (7 - j) & 1) v[b] |= 1ull << (8 * j);
-    }
-};
-constexpr SpreadTable s_spread_table;
-constexpr const u64 *s_spread = s_spread_table.v;
 
 // The open-bus decay clock over n dots at once: each dot counts only while io_bus is non-zero,
 // and a deadline inside the stretch is met dot by dot.
@@ -178,130 +167,25 @@ PQ_INLINE void batch_bg_fetches(int d0) {
     watch_group(d0, low, ppu.par_chr);
 }
 
-// Dots d0..d0+7 (d0 = 8k + 1, 9 <= d0 <= 249) of a visible line on the span path, each with
-// its half-dot. The three chains, in the reference's per-dot order within each:
+// n tiles from dot d0 (d0 = 8k + 1, 9 <= d0, d0 + 8n - 8 <= 249) of a visible line on the span
+// path, each dot with its half-dot. The three chains, in the reference's per-dot order within
+// each (ppu_batch_tile.cpp):
 //   evaluation: overflow_late, secondary-OAM clear / evaluation, the oam2 reset countdown and
 //     the OAM buffer copy of the half-dot;
 //   pixels: colour delay line, pixel, sprite units, output, the sprite-0 latches and the
-//     background shift of the half-dot (the shifters move eight times before this tile's
+//     background shift of the half-dot (the shifters move eight times before the tile's
 //     commit, which comes last);
 //   fetches: the eight bus phases with the commits of their half-dots, ending with the commit
 //     that loads the shifters and steps coarse X (after the line's Y step at dot 256).
-// They share no field, so running them one after the other leaves the interleaved result.
-// Out of line: one copy, and a profile shows the tiles apart from the rest.
-__attribute__((noinline)) void batch_tile(int d0) {
-    if (d0 + 7 < 63 && !ppu.oam2_reset) {
-        // Four pairs of the secondary-OAM clear: each writes the $FF its odd dot read (and the
-        // half-dot copied) and steps the address until it wraps to full.
-        ppu.overflow_late = ppu.overflow;
-        ppu.oam_buffer_in = ppu.oam_latch = 0xFF;
-        for (int k = 0; k < 4; k++) {
-            ppu.oam2[ppu.oam2_addr] = 0xFF;
-            ppu_oam2_advance();
-        }
-        ppu.oam_buffer = 0xFF;
-    } else
-    for (int d = d0; d < d0 + 8;) {
-        if ((d & 1) && d >= 67 && d <= 253 && !ppu.oam2_reset && !ppu.eval_tick) {
-            // Two dots of the evaluation at once (dots 67-254, away from its line events):
-            // the odd dot reads a byte of OAM, the even one acts on it.
-            u8 b = ppu.oam[ppu.oam_addr];
-            if (ppu.eval_wrapped || (ppu.eval_nine && ppu.oam2_full)) {
-                // The walk is over (or past the ninth sprite): OAM steps by whole sprites and
-                // the write cycle reads secondary OAM.
-                ppu.overflow_late = ppu.overflow;
-                ppu.oam_buffer_in = ppu.oam_buffer = b;
-                ppu.oam_latch = ppu.oam2[ppu.oam2_addr];
-                ppu_oam_step(4);
-                d += 2;
-                continue;
-            }
-            u16 row = (u16)(ppu_eval_line() - b);
-            if (!ppu.eval_nine && !ppu.oam2_full && row >= (ppu.sprite16 ? 16 : 8)) {
-                // A sprite out of range: its Y goes into secondary OAM, OAM steps to the next.
-                ppu.overflow_late = ppu.overflow;
-                ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = b;
-                ppu.sprite_row = row;
-                ppu.oam2[ppu.oam2_addr] = b;
-                int a = (ppu.oam_addr + 4) & 0x1FC;
-                if (a > 0xFF) ppu.eval_wrapped = 1;
-                ppu.oam_addr = (u8)a;
-                d += 2;
-                continue;
-            }
-        }
-        ppu.overflow_late = ppu.overflow;
-        if (d <= 64) ppu_oam2_clear(d);
-        else {
-            ppu_sprite_eval(d);
-            if (d == 255) ppu.oam2_reset = 3;
-        }
-        batch_oam2_reset_half();
-        ppu.oam_buffer = ppu.oam_buffer_in;
-        d++;
+// They share no field, so the evaluation of all n tiles runs first, then each tile's pixels
+// and fetches, and the open-bus decay of all the dots last.
+void batch_tiles(int d0, int n) {
+    batch_eval_run(d0, d0 + 8 * n - 1);
+    for (int k = 0; k < n; k++, d0 += 8) {
+        batch_tile_pixels(d0, false);
+        batch_bg_fetches(d0);
     }
-
-    const u8 *pal = ppu.palette;
-    u64 spr = ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi);
-    if (!spr && !ppu.s0hit_pending1 && !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit) {
-        // No sprite pattern left on the line: background pixels only, the sprite counters
-        // only count down. Pixel j sees the shifters moved j times, so its pattern bits are
-        // bit 15 - fine_x - j of the tile's starting bg_lo / bg_hi; its attribute bits the same
-        // bit of attr << 8 filled below with attr_latch, the bits the shifts bring in.
-        u32 fx = ppu.fine_x;
-        // The eight pixels' bits of each shifter as one byte, pixel 0 in bit 7: after the
-        // fine-X shift they are bits 15-8 (the attribute shifters continue below bit 0 with
-        // the latch bits the shifts bring in).
-        u32 afill_lo = (ppu.attr_latch & 1) ? 0xFF : 0, afill_hi = (ppu.attr_latch & 2) ? 0xFF : 0;
-        u32 lo = ((u32)ppu.bg_lo << fx) >> 8 & 0xFF, hi = ((u32)ppu.bg_hi << fx) >> 8 & 0xFF;
-        u32 alo = (((u32)ppu.attr_lo << 8 | afill_lo) << fx) >> 8 & 0xFF;
-        u32 ahi = (((u32)ppu.attr_hi << 8 | afill_hi) << fx) >> 8 & 0xFF;
-        if (!ppu.show_bg) lo = hi = 0; // the left eight pixels are not in a batched tile
-        // One byte per pixel: the pattern value, and the palette index where it is opaque.
-        u64 value = s_spread[lo] | s_spread[hi] << 1;
-        u64 opaque = ppu_lanes_nonzero(value) >> 7;
-        u64 index = (value | s_spread[alo] << 2 | s_spread[ahi] << 3) & (opaque * 0xFF);
-        int line = ppu.scanline * 256;
-        memcpy(&hw_frame_bg[line + d0 - 1], &opaque, 8);
-        // The delay line: each dot sends out the colour of three dots before, so the tile's
-        // outputs are the three colours in the line and its first five pixels; the last four
-        // stay in the line. Greyscale masks within the palette's six bits.
-        u16 e = (u16)(ppu.emphasis << 6);
-        u8 grey = ppu.greyscale ? 0x30 : 0x3F;
-        u16 *out = &hw_frame_index[line + d0 - 4];
-        out[0] = (u16)((ppu.color[2] & grey) | e);
-        out[1] = (u16)((ppu.color[1] & grey) | e);
-        out[2] = (u16)((ppu.color[0] & grey) | e);
-        u64 in = index;
-        for (int j = 3; j < 8; j++, in >>= 8) out[j] = (u16)((pal[in & 0xFF] & grey) | e);
-        ppu.color[3] = (u8)(pal[index >> 32 & 0xFF] & 0x3F);
-        ppu.color[2] = (u8)(pal[index >> 40 & 0xFF] & 0x3F);
-        ppu.color[1] = (u8)(pal[index >> 48 & 0xFF] & 0x3F);
-        ppu.color[0] = (u8)(pal[index >> 56] & 0x3F);
-        // Eight count-downs: counters of 8 or more lose 8, the others stop at 0.
-        u64 x = ppu_load8(ppu.spr_x);
-        if (x) {
-            u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
-            ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
-        }
-        // Eight shifts at once: each lane moves up a byte, bg_hi takes ones, the attribute
-        // shifters their latch bit.
-        u64 w = ppu_bg_shifters() << 8 & 0xFF00FF00FF00FF00ull;
-        w |= 0xFFull << 16 | (u64)afill_lo << 32 | (u64)afill_hi << 48;
-        memcpy(&ppu.bg_lo, &w, 8);
-    } else {
-        for (int d = d0; d < d0 + 8; d++) {
-            ppu_color_shift();
-            ppu.color[0] = (u8)(pal[ppu_pixel_index(d)] & 0x3F);
-            ppu_sprite_shift(true);
-            ppu_output(d, false);
-            batch_s0_half();
-            ppu_bg_shift();
-        }
-    }
-
-    batch_bg_fetches(d0);
-    batch_decay(8);
+    batch_decay(8 * n);
 }
 
 // Rendering on with no register effect in flight (the settled state of the span path, asked
@@ -321,21 +205,8 @@ void batch_first_tile() {
     l.mask = (u8)(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
                   ppu.show_spr << 4 | ppu.emphasis << 5);
     ppu.pal_enable = 0;
-    for (int d = 1; d <= 8; d++) {
-        ppu.overflow_late = ppu.overflow;
-        ppu_oam2_clear(d);
-        batch_oam2_reset_half();
-        ppu.oam_buffer = ppu.oam_buffer_in;
-    }
-    const u8 *pal = ppu.palette;
-    for (int d = 1; d <= 8; d++) {
-        ppu_color_shift();
-        ppu.color[0] = (u8)(pal[ppu_pixel_index(d)] & 0x3F);
-        ppu_sprite_shift(true);
-        if (d >= 4) ppu_output(d, false);
-        batch_s0_half();
-        ppu_bg_shift();
-    }
+    batch_eval_run(1, 8);
+    batch_tile_pixels(1, true);
     batch_bg_fetches(1);
     batch_decay(8);
     s_dot_kind = DOT_SPAN;
@@ -462,13 +333,10 @@ u32 batch_stretch(u32 pairs) {
     if (k == DOT_SPAN) {
         int next = dot + 1;
         if (next <= 249 && !((next - 1) & 7) && pairs >= 8) {
-            u32 n = 0;
-            while (next <= 249 && pairs - n >= 8) {
-                batch_tile(next);
-                n += 8;
-                next += 8;
-            }
-            return n;
+            u32 n = (u32)(249 - next) / 8 + 1;
+            if (n > pairs / 8) n = pairs / 8;
+            batch_tiles(next, (int)n);
+            return 8 * n;
         }
         if ((next == 321 || next == 329) && pairs >= 8 && !ppu.commit && !ppu.oam2_reset &&
             !ppu.s0hit_pending1 && !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit) {

@@ -595,3 +595,135 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(quiet_rows[std::get<0>(info.param)].name) +
                (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
     });
+
+namespace {
+
+// Sprite scenes over the demo's background: OAM, $2000 and $2001 set at a random point of a
+// frame, then two frames of picture steps run both ways in chunks split at random points,
+// with OAM address, OAM data and status accesses between some chunks.
+struct SpriteRow {
+    const char *name;
+    u8 control;   // $2000 (8x16 sprites, pattern tables)
+    u8 mask;      // $2001 (left-column clipping, greyscale, emphasis)
+    int sprites;  // sprites placed at random (the rest off screen)
+    int crowd;    // of them, how many share a band of eight lines (nine or more: overflow)
+    u8 s0x;       // sprite 0's X (over the solid background of the band)
+    u8 oam_addr;  // $2003 before the frame (misaligned: the evaluation's odd start)
+    bool oam_ops; // $2003 / $2004 accesses between chunks
+};
+
+const SpriteRow sprite_rows[] = {
+    {"few_8x8", 0x00, 0x1E, 6, 0, 20, 0, false},
+    {"many_8x8", 0x00, 0x1E, 64, 12, 21, 0, false},
+    {"hit_each_pixel", 0x00, 0x1E, 16, 0, 22, 0, false},
+    {"hit_last_tile", 0x00, 0x1E, 16, 0, 247, 0, false},
+    {"tall_8x16", 0x20, 0x1E, 24, 10, 23, 0, false},
+    {"clip_both", 0x00, 0x18, 24, 4, 3, 0, false},
+    {"clip_sprites", 0x00, 0x1A, 24, 4, 5, 0, false},
+    {"clip_background", 0x00, 0x1C, 24, 4, 1, 0, false},
+    {"grey_emphasis", 0x00, 0xFF, 24, 4, 24, 0, false},
+    {"sprites_only", 0x00, 0x14, 24, 4, 25, 0, false},
+    {"background_only", 0x00, 0x0A, 24, 4, 26, 0, false},
+    {"overflow_misaligned", 0x00, 0x1E, 40, 14, 27, 0x05, false},
+    {"oam_access_mid_line", 0x00, 0x1E, 32, 9, 28, 0, true},
+    {"tall_oam_access", 0x20, 0x1E, 48, 12, 29, 0x02, true},
+};
+
+void place_sprites(const SpriteRow &row, u32 seed) {
+    // The background: both nametables a random mix of the blank, solid, checker, stripe and
+    // ball tiles under random attributes.
+    for (int i = 0; i < 2048; i++) ppu.ciram[i] = (u8)((i & 0x3FF) >= 0x3C0 ? next(seed) : next(seed) % 7);
+    static const u8 xs[] = {0, 1, 2, 6, 7, 8, 9, 15, 16, 17, 100, 247, 248, 249, 254, 255};
+    int band = 40 + (int)(next(seed) % 150);
+    for (int i = 0; i < 64; i++) {
+        u8 *e = &ppu.oam[i * 4];
+        if (i >= row.sprites) {
+            e[0] = (u8)(0xEF + next(seed) % 17); // below the picture
+            e[1] = e[2] = e[3] = (u8)next(seed);
+            continue;
+        }
+        e[0] = (u8)(i < row.crowd ? band + (int)(next(seed) % 8) : next(seed) % 240);
+        e[1] = (u8)(next(seed) % 9); // blank, solid, checker, stripes, ball
+        e[2] = (u8)(next(seed) & 0xE3);
+        e[3] = next(seed) % 3 ? xs[next(seed) % 16] : (u8)next(seed);
+    }
+    // Sprite 0: a solid tile on the band, X from the row; its hit falls inside a batched tile
+    // at a pixel that differs from row to row (alignment and fine X move it further).
+    ppu.oam[0] = (u8)band;
+    ppu.oam[1] = (u8)((row.control & 0x20) ? 2 : 1 + next(seed) % 3); // 8x16: tiles 2 and 3
+    ppu.oam[2] = (u8)(next(seed) & 0x03);
+    ppu.oam[3] = row.s0x;
+}
+
+std::vector<Chunk> sprite_plan(u32 seed, u32 total, bool oam_ops) {
+    std::vector<Chunk> plan;
+    u32 sum = 0;
+    while (sum < total) {
+        Chunk c;
+        u32 r = next(seed) % 100;
+        c.steps = r < 40 ? 1 + next(seed) % 24 : r < 85 ? 1 + next(seed) % 700 : 1 + next(seed) % 30000;
+        static const u8 kinds[] = {6, 7, 9, 8};
+        c.kind = oam_ops && next(seed) % 4 == 0 ? kinds[next(seed) % 4] : 0;
+        c.value = (u8)next(seed);
+        plan.push_back(c);
+        sum += c.steps;
+    }
+    return plan;
+}
+
+} // namespace
+
+// Alignment 4 is PAL.
+class PpuBatchSprites : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PpuBatchSprites, BatchEqualsReferenceSteps) {
+    const SpriteRow &row = sprite_rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    bool pal = align == 4;
+    std::vector<u8> image = test_file_bytes(std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes");
+    if (image.empty()) GTEST_SKIP() << "demo image absent";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(pal ? 1 : align, pal);
+    u32 seed = 977u + (u32)std::get<0>(GetParam()) * 131u + (u32)align;
+    for (int f = 0; f < 8; f++) run_frame();
+    u32 extra = next(seed) % 20000;
+    for (u32 i = 0; i < extra && !cpu.jammed; i++) cpu_interp_step();
+    place_sprites(row, seed);
+    hw_isolated = 1;
+    ppu_write(0x2000, row.control);
+    ppu_write(0x2001, row.mask);
+    ppu_write(0x2003, row.oam_addr);
+    hw_isolated = 0;
+    Snapshot s;
+    save(s);
+    bool half_first = next_step_is_half();
+    std::vector<Chunk> plan = sprite_plan(seed, 2 * 89342 * 2, row.oam_ops);
+    std::vector<Outputs> want = run_plan(s, plan, half_first, false);
+    std::vector<Outputs> got = run_plan(s, plan, half_first, true);
+    restore(s);
+    ASSERT_EQ(want.size(), got.size());
+    int hits = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        hits += want[i].p.s0hit && (i == 0 || !want[i - 1].p.s0hit);
+        std::string d = first_difference(want[i].p, got[i].p);
+        ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame)
+            << row.name << " alignment " << align << " chunk " << i << " (line "
+            << want[i].p.scanline << " dot " << want[i].p.dot << "): "
+            << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "");
+    }
+    // Sprite 0 over the solid band hits in each frame where both layers show.
+    if ((row.mask & 0x18) == 0x18) {
+        EXPECT_GE(hits, 1) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, PpuBatchSprites,
+    ::testing::Combine(::testing::Range(0, (int)(sizeof sprite_rows / sizeof sprite_rows[0])),
+                       ::testing::Range(0, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        int a = std::get<1>(info.param);
+        return std::string(sprite_rows[std::get<0>(info.param)].name) +
+               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+    });

@@ -167,7 +167,7 @@ PQ_INLINE void batch_bg_fetches(int d0) {
     watch_group(d0, low, ppu.par_chr);
 }
 
-// n tiles from dot d0 (d0 = 8k + 1, 9 <= d0, d0 + 8n - 8 <= 249) of a visible line on the span
+// n tiles from dot d0 (d0 = 8k + 1, d0 + 8n - 8 <= 249) of a visible line on the span
 // path, each dot with its half-dot. The three chains, in the reference's per-dot order within
 // each (ppu_batch_tile.cpp):
 //   evaluation: overflow_late, secondary-OAM clear / evaluation, the oam2 reset countdown and
@@ -177,14 +177,21 @@ PQ_INLINE void batch_bg_fetches(int d0) {
 //     commit, which comes last);
 //   fetches: the eight bus phases with the commits of their half-dots, ending with the commit
 //     that loads the shifters and steps coarse X (after the line's Y step at dot 256).
-// They share no field, so the evaluation of all n tiles runs first, then each tile's pixels
-// and fetches, and the open-bus decay of all the dots last.
+// They share no field but the shifters, which the pixels see before each commit: so the
+// evaluation of all n tiles runs first, then the fetches (keeping what each commit loads),
+// then the pixels of all n tiles, and the open-bus decay of all the dots last.
 void batch_tiles(int d0, int n) {
     batch_eval_run(d0, d0 + 8 * n - 1);
-    for (int k = 0; k < n; k++, d0 += 8) {
-        batch_tile_pixels(d0, false);
-        batch_bg_fetches(d0);
+    BatchBgBytes b;
+    b.shifters = ppu_bg_shifters();
+    b.latch = ppu.attr_latch;
+    for (int k = 0; k < n; k++) {
+        batch_bg_fetches(d0 + 8 * k);
+        b.lo[k] = ppu.lo_plane;
+        b.hi[k] = ppu.hi_plane;
+        b.at[k] = ppu.attr_latch;
     }
+    batch_pixel_run(d0, n, b);
     batch_decay(8 * n);
 }
 
@@ -192,12 +199,12 @@ void batch_tiles(int d0, int n) {
 // at dot 0, where the dispatch runs dots 1 and 2 as general dots).
 bool batch_settled() { return ppu_render_settled() && (ppu.show_bg | ppu.show_spr); }
 
-// Dots 1-8 of a visible line, settled (batch_settled at dot 0, NTSC): what the general dots
-// 1 and 2 do beyond the span dots is the line record and the secondary-OAM clear's start, and
-// with nothing in flight their latches stay as they are. The evaluation chain runs dot by
-// dot (dot 1 restarts the clear), the pixels dot by dot (the left eight pixels' flags, no
-// output before dot 4), then the fetch chain.
-void batch_first_tile() {
+// The n tiles from dot 1 of a visible line, settled (batch_settled at dot 0, NTSC): what the
+// general dots 1 and 2 do beyond the span dots is the line record and the secondary-OAM
+// clear's start, and with nothing in flight their latches stay as they are. The evaluation
+// chain runs dots 1 and 2 as the span path does (dot 1 restarts the clear), the first tile's
+// pixels clip the left eight and send out nothing before dot 4.
+void batch_first_tiles(int n) {
     FrameLine &l = hw_frame_lines[ppu.scanline];
     l.v = ppu.v;
     l.fine_x = ppu.fine_x;
@@ -205,10 +212,7 @@ void batch_first_tile() {
     l.mask = (u8)(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
                   ppu.show_spr << 4 | ppu.emphasis << 5);
     ppu.pal_enable = 0;
-    batch_eval_run(1, 8);
-    batch_tile_pixels(1, true);
-    batch_bg_fetches(1);
-    batch_decay(8);
+    batch_tiles(1, n);
     s_dot_kind = DOT_SPAN;
 }
 
@@ -360,8 +364,9 @@ u32 batch_stretch(u32 pairs) {
         }
     }
     if (dot == 0 && pairs >= 8 && ppu.scanline < 240 && !hw_region_timing.pal && batch_settled()) {
-        batch_first_tile();
-        return 8;
+        u32 n = pairs / 8 < 32 ? pairs / 8 : 32;
+        batch_first_tiles((int)n);
+        return 8 * n;
     }
     if (s_watch == A12_BATCH_MMC3) hw.cycles = s_stretch_tick / s_tick_cycle;
     ppu_dot();

@@ -113,12 +113,6 @@ void eval_pairs(int n) {
     }
 }
 
-// Eight byte lanes of a 32-bit value's bytes widened to 16-bit lanes.
-PQ_INLINE u64 widen4(u64 x) {
-    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-    return (x | x << 8) & 0x00FF00FF00FF00FFull;
-}
-
 } // namespace
 
 void batch_eval_run(int d, int last) {
@@ -137,116 +131,195 @@ void batch_eval_run(int d, int last) {
     }
 }
 
-void batch_tile_pixels(int d0, bool first) {
-    // Pixel j sees the shifters moved j times, so its pattern bits are bit 15 - fine_x - j of
-    // the tile's starting bg_lo / bg_hi; its attribute bits the same bit of attr << 8 filled
-    // below with attr_latch, the bits the shifts bring in. Each as one byte, pixel 0 in bit 7.
-    const u32 fx = ppu.fine_x;
-    const u64 sh = ppu_bg_shifters();
-    const u32 afill_lo = -(ppu.attr_latch & 1u) & 0xFF, afill_hi = -(ppu.attr_latch >> 1 & 1u) & 0xFF;
-    u32 lo = ((u32)(u16)sh << fx) >> 8 & 0xFF, hi = ((u32)(u16)(sh >> 16) << fx) >> 8 & 0xFF;
-    const u32 alo = (((u32)(u16)(sh >> 32) << 8 | afill_lo) << fx) >> 8 & 0xFF;
-    const u32 ahi = (((u32)(u16)(sh >> 48) << 8 | afill_hi) << fx) >> 8 & 0xFF;
-    if (!ppu.show_bg || (first && !ppu.show_bg8)) lo = hi = 0;
+namespace {
+
+// The tile's outputs come from a table of palette pairs: entry i | j << 5 holds the output
+// values (colour through greyscale, emphasis above) of palette indexes i and j as two 16-bit
+// lanes. It is a function of the palette, greyscale and emphasis, rebuilt when they differ
+// from what it was built for.
+u32 s_pairs[1024];
+u64 s_pairs_pal[4];
+u32 s_pairs_mode = ~0u; // greyscale | emphasis << 1 the table holds, ~0 none
+
+PQ_INLINE void pairs_check() {
+    u64 p[4];
+    memcpy(p, ppu.palette, 32);
+    u32 mode = (u32)(ppu.greyscale | ppu.emphasis << 1);
+    if (PQ_LIKELY(mode == s_pairs_mode && !((p[0] ^ s_pairs_pal[0]) | (p[1] ^ s_pairs_pal[1]) |
+                                            (p[2] ^ s_pairs_pal[2]) | (p[3] ^ s_pairs_pal[3]))))
+        return;
+    memcpy(s_pairs_pal, p, 32);
+    s_pairs_mode = mode;
+    u32 e[32];
+    u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+    for (int i = 0; i < 32; i++) e[i] = (u32)((ppu.palette[i] & grey) | ppu.emphasis << 6);
+    for (int j = 0; j < 32; j++)
+        for (int i = 0; i < 32; i++) s_pairs[i | j << 5] = e[i] | e[j] << 16;
+}
+
+// Pixels 0-3 (lo) and 4-7 (hi) of eight palette indexes (one per byte) as output values.
+PQ_INLINE void pairs_out(u64 index, u64 &lo, u64 &hi) {
+    u64 p = (index & 0x001F001F001F001Full) | (index >> 3 & 0x03E003E003E003E0ull);
+    lo = s_pairs[p & 0x3FF] | (u64)s_pairs[p >> 16 & 0x3FF] << 32;
+    hi = s_pairs[p >> 32 & 0x3FF] | (u64)s_pairs[p >> 48] << 32;
+}
+
+// The pixel chain's running state over a run of tiles.
+struct PixelRun {
+    u32 fx;
+    u64 win;  // the tile's window: bg_lo, bg_hi and attr << 8 | the latch's fill, as lanes
+    u64 prev; // the delay line's three output values before the tile (the oldest in lane 0)
+    u64 index;
+    int pos; // the frame position of the tile's first output (dot d0 - 4)
+    int hit; // the pixel of the run where sprite 0 hit, or -1
+};
+
+// One tile's pixels from the run's state; First: dots 1-8. Sprites: a unit may still show.
+template <bool First, bool Sprites> PQ_INLINE void pixel_tile(PixelRun &r, int d0, int k) {
+    // The window moved by fine X: each lane's bits 15-8 are its eight pixels, pixel 0 in
+    // bit 15 (what a lane takes in from the one below stays in bits 0-6).
+    const u64 wf = r.win << r.fx;
+    u32 lo = (u32)(wf >> 8) & 0xFF, hi = (u32)(wf >> 24) & 0xFF;
+    const u32 alo = (u32)(wf >> 40) & 0xFF, ahi = (u32)(wf >> 56);
+    if (!ppu.show_bg || (First && !ppu.show_bg8)) lo = hi = 0;
     const u32 bg8 = lo | hi;
     // One byte per pixel: opaque (0/1), and the palette index where it is opaque.
     const u64 opaque = s_spread[bg8];
     const u64 bgm = opaque * 0xFF;
     u64 index = (s_spread[lo] | s_spread[hi] << 1 | s_spread[alo] << 2 | s_spread[ahi] << 3) & bgm;
 
-    // The sprite units: a unit whose counter c is below 8 shows its planes shifted right by c
-    // (its pixel j is the plane's bit 7 - j + c) and ends the tile shifted left by 8 - c;
-    // counters of 8 or more lose 8, the others stop at 0.
-    u64 x = ppu_load8(ppu.spr_x);
-    u32 hit = 0;
-    if (ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) {
+    if (Sprites) {
+        // The sprite units: a unit whose counter c is below 8 shows its planes shifted right
+        // by c (its pixel j is the plane's bit 7 - j + c) and ends the tile shifted left by
+        // 8 - c; counters of 8 or more lose 8, the others stop at 0.
+        u64 x = ppu_load8(ppu.spr_x);
         u64 act = ppu_lanes_nonzero(ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) &
                   ~ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull);
-        const bool shown = ppu.show_spr && (!first || ppu.show_spr8);
-        // One byte per pixel where a unit is opaque: 0x10 | palette << 2 | value, bit 5 the
-        // behind-background flag. Lower units go later and win.
-        u64 sp = 0;
-        u32 s0 = 0;
-        while (act) {
-            int bit = 63 - __builtin_clzll(act);
-            int s = bit >> 3;
-            act &= ~(1ull << bit);
-            u32 c = ppu.spr_x[s];
-            u32 l = ppu.spr_lo[s], hh = ppu.spr_hi[s];
-            ppu.spr_lo[s] = (u8)(l << (8 - c));
-            ppu.spr_hi[s] = (u8)(hh << (8 - c));
-            l >>= c;
-            hh >>= c;
-            if (!shown || !(l | hh)) continue;
-            u64 m = s_spread[l | hh] * 0xFF;
-            u32 a = ppu.spr_attr[s];
-            u64 lane = s_spread[l] | s_spread[hh] << 1 | (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
-            sp = (sp & ~m) | (lane & m);
-            if (s == 0) s0 = l | hh;
-        }
-        if (sp) {
-            u64 spm = (ppu_lanes_nonzero(sp) >> 7) * 0xFF;
-            u64 behind = (sp >> 5 & LANES_01) * 0xFF;
-            u64 win = spm & ~(bgm & behind);
-            index = (sp & win & 0x1F1F1F1F1F1F1F1Full) | (index & ~win);
-            // Unit 0 over an opaque background pixel (not at dot 256) is a sprite-0 hit.
-            if (s0 && ppu.cur_has_s0 && ppu.can_s0hit) {
-                hit = s0 & bg8 & (d0 == 249 ? 0xFEu : 0xFFu);
-                if (hit) ppu.can_s0hit = 0;
+        if (act) {
+            const bool shown = ppu.show_spr && (!First || ppu.show_spr8);
+            // One byte per pixel where a unit is opaque: 0x10 | palette << 2 | value, bit 5
+            // the behind-background flag. Lower units go later and win.
+            u64 sp = 0;
+            u32 s0 = 0;
+            do {
+                int bit = 63 - __builtin_clzll(act);
+                int s = bit >> 3;
+                act &= ~(1ull << bit);
+                u32 c = ppu.spr_x[s];
+                u32 l = ppu.spr_lo[s], hh = ppu.spr_hi[s];
+                ppu.spr_lo[s] = (u8)(l << (8 - c));
+                ppu.spr_hi[s] = (u8)(hh << (8 - c));
+                l >>= c;
+                hh >>= c;
+                if (!shown || !(l | hh)) continue;
+                u64 m = s_spread[l | hh] * 0xFF;
+                u32 a = ppu.spr_attr[s];
+                u64 lane = s_spread[l] | s_spread[hh] << 1 | (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
+                sp = (sp & ~m) | (lane & m);
+                if (s == 0) s0 = l | hh;
+            } while (act);
+            if (sp) {
+                u64 spm = (ppu_lanes_nonzero(sp) >> 7) * 0xFF;
+                u64 behind = (sp >> 5 & LANES_01) * 0xFF;
+                u64 win = spm & ~(bgm & behind);
+                index = (sp & win & 0x1F1F1F1F1F1F1F1Full) | (index & ~win);
+                // Unit 0 over an opaque background pixel (not at dot 256) is a sprite-0 hit.
+                if (s0 && ppu.cur_has_s0 && ppu.can_s0hit) {
+                    u32 hit = s0 & bg8 & (d0 == 249 ? 0xFEu : 0xFFu);
+                    if (hit) {
+                        ppu.can_s0hit = 0;
+                        r.hit = 8 * k + __builtin_clz(hit) - 24;
+                    }
+                }
             }
         }
+        if (x) {
+            u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
+            ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
+        }
     }
-    if (x) {
-        u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
-        ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
+
+    // The delay line: each dot sends out the value of three dots before, so the tile's
+    // outputs are the three values in the line and its first five pixels.
+    u64 p0, p1;
+    pairs_out(index, p0, p1);
+    const u64 w1 = p0 >> 16 | p1 << 48;
+    if (!First) {
+        const u64 w0 = r.prev | p0 << 48;
+        memcpy(&hw_frame_index[r.pos], &w0, 8);
+    } else {
+        hw_frame_index[r.pos + 3] = (u16)p0; // dots 4-8 send out the first five pixels
     }
-    // The sprite-0 latches over the eight half-dots: the first takes what is pending, a hit at
-    // pixel j is in s0hit from half-dot j on, s0hit_late copies s0hit each half-dot.
+    memcpy(&hw_frame_index[r.pos + 4], &w1, 8);
+    memcpy(&hw_frame_bg[r.pos + 3], &opaque, 8);
+    r.pos += 8;
+    r.prev = p1 >> 16;
+    r.index = index;
+}
+
+template <bool Sprites> PQ_INLINE void pixel_tiles(PixelRun &r, int d0, int n, const BatchBgBytes &b) {
+    u64 win = r.win;
+    for (int k = 0; k < n; k++, d0 += 8) {
+        win = r.win;
+        if (d0 == 1) pixel_tile<true, Sprites>(r, d0, k);
+        else pixel_tile<false, Sprites>(r, d0, k);
+        // The commit puts the fetched bytes below the byte the shifts moved up.
+        r.win = (r.win << 8 & 0xFF00FF00FF00FF00ull) | b.lo[k] | (u64)b.hi[k] << 16 |
+                (u64)(-(b.at[k] & 1u) & 0xFF) << 32 | (u64)(-(b.at[k] >> 1 & 1u) & 0xFF) << 48;
+    }
+    // The shifters as the last commit leaves them: the attribute shifters hold the last tile's
+    // window (its start byte moved up and the latch's fill below).
+    u64 w = (r.win & 0xFFFFFFFFull) | (win & 0xFFFFFFFF00000000ull);
+    memcpy(&ppu.bg_lo, &w, 8);
+}
+
+} // namespace
+
+void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
+    // Pixel j of a tile sees the shifters moved j times, so its pattern bits are bit
+    // 15 - fine_x - j of the tile's starting bg_lo / bg_hi, its attribute bits the same bit of
+    // attr << 8 filled below with attr_latch's bits, which the shifts bring in.
+    pairs_check();
+    PixelRun r;
+    r.fx = ppu.fine_x;
+    r.win = (b.shifters & 0xFFFFFFFFull) | (b.shifters & 0x00FF00FF00000000ull) << 8 |
+            (u64)(-(b.latch & 1u) & 0xFF) << 32 | (u64)(-(b.latch >> 1 & 1u) & 0xFF) << 48;
+    const u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+    const u64 e = (u64)(ppu.emphasis << 6);
+    r.prev = ((ppu.color[2] & grey) | e) | ((ppu.color[1] & grey) | e) << 16 |
+             ((ppu.color[0] & grey) | e) << 32;
+    const int line = ppu.scanline * 256;
+    r.pos = line + d0 - 4;
+    r.hit = -1;
+    r.index = 0;
+    if (ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) pixel_tiles<true>(r, d0, n, b);
+    else {
+        // No sprite pattern left: the counters only count down, eight a tile, stopping at 0.
+        pixel_tiles<false>(r, d0, n, b);
+        if (ppu_load8(ppu.spr_x)) {
+            u32 t = 8u * (u32)n;
+            for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > t ? ppu.spr_x[s] - t : 0);
+        }
+    }
+    // The last four colours stay in the delay line (color[0] the newest).
+    const u8 *pal = ppu.palette;
+    ppu.color[3] = (u8)(pal[(u8)(r.index >> 32)] & 0x3F);
+    ppu.color[2] = (u8)(pal[(u8)(r.index >> 40)] & 0x3F);
+    ppu.color[1] = (u8)(pal[(u8)(r.index >> 48)] & 0x3F);
+    ppu.color[0] = (u8)(pal[(u8)(r.index >> 56)] & 0x3F);
+
+    // The sprite-0 latches over the half-dots: the first takes what is pending, a hit is in
+    // s0hit from the half-dot of its pixel on, s0hit_late copies s0hit each half-dot.
     static_assert(offsetof(PpuState, s0hit_late) == offsetof(PpuState, s0hit) + 1 &&
                       offsetof(PpuState, s0hit_pending1) == offsetof(PpuState, s0hit) + 2 &&
                       offsetof(PpuState, s0hit_pending2) == offsetof(PpuState, s0hit) + 3,
                   "the sprite-0 latches are one word");
     u32 s0w;
     memcpy(&s0w, &ppu.s0hit, 4);
-    if (hit || s0w != (s0w & 0xFF) * 0x101u) {
+    if (r.hit >= 0 || s0w != (s0w & 0xFF) * 0x101u) {
         u8 base = (u8)(ppu.s0hit | ppu.s0hit_pending1 | ppu.s0hit_pending2);
-        ppu.s0hit = (u8)(base | (hit != 0));
-        ppu.s0hit_late = (u8)(base | ((hit & 0xFE) != 0));
+        ppu.s0hit = (u8)(base | (r.hit >= 0));
+        ppu.s0hit_late = (u8)(base | (r.hit >= 0 && r.hit < 8 * n - 1));
         ppu.s0hit_pending1 = ppu.s0hit_pending2 = 0;
     }
-
-    // The colours, and the delay line: each dot sends out the colour of three dots before, so
-    // the tile's outputs are the three colours in the line and its first five pixels; the
-    // last four stay in the line (color[0] the newest). Greyscale masks within the palette's
-    // six bits.
-    const u8 *pal = ppu.palette;
-    u32 c0 = (u32)pal[(u8)index] | (u32)pal[(u8)(index >> 8)] << 8 |
-             (u32)pal[(u8)(index >> 16)] << 16 | (u32)pal[(u8)(index >> 24)] << 24;
-    u32 c1 = (u32)pal[(u8)(index >> 32)] | (u32)pal[(u8)(index >> 40)] << 8 |
-             (u32)pal[(u8)(index >> 48)] << 16 | (u32)pal[(u8)(index >> 56)] << 24;
-    u64 col = ((u64)c1 << 32 | c0) & 0x3F3F3F3F3F3F3F3Full;
-    u32 prev;
-    memcpy(&prev, ppu.color, 4);
-    u32 keep = __builtin_bswap32((u32)(col >> 32));
-    memcpy(ppu.color, &keep, 4);
-    u64 o = (col << 24 | __builtin_bswap32(prev) >> 8) &
-            (ppu.greyscale ? 0x3030303030303030ull : 0x3F3F3F3F3F3F3F3Full);
-    const u64 e = (u64)(ppu.emphasis << 6) * 0x0001000100010001ull;
-    const u64 w0 = widen4(o & 0xFFFFFFFFu) | e, w1 = widen4(o >> 32) | e;
-    const int line = ppu.scanline * 256;
-    if (!first) {
-        memcpy(&hw_frame_index[line + d0 - 4], &w0, 8);
-        memcpy(&hw_frame_index[line + d0], &w1, 8);
-    } else {
-        // Dots 4-8 send out the first five pixels.
-        hw_frame_index[line] = (u16)(w0 >> 48);
-        memcpy(&hw_frame_index[line + 1], &w1, 8);
-    }
-    memcpy(&hw_frame_bg[line + d0 - 1], &opaque, 8);
-
-    // Eight shifts at once: each lane moves up a byte, bg_hi takes ones, the attribute
-    // shifters their latch bit.
-    u64 w = sh << 8 & 0xFF00FF00FF00FF00ull;
-    w |= 0xFFull << 16 | (u64)afill_lo << 32 | (u64)afill_hi << 48;
-    memcpy(&ppu.bg_lo, &w, 8);
 }

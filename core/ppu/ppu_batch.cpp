@@ -2,14 +2,16 @@
 // with code made for whole stretches, leaving exactly the state the reference steps (ppu_dot /
 // ppu_half_dot and their dispatch, ppu_render.cpp and ppu_fast.cpp) would leave after the same
 // steps. What it runs in bulk:
-//   - whole tiles of a visible line (dots 8k+1..8k+8 up to 256, rendering on and settled): the
-//     sprite-evaluation chain, the pixel chain and the background-fetch chain of the eight dots
-//     touch disjoint fields, so each runs as its own straight loop; the fetches reach the board
-//     in the same order as dot by dot;
-//   - the sprite-fetch dots 257-320 as one loop without the dispatch;
-//   - the next line's two prefetch tiles (dots 321-336, settled as above);
-//   - the first tile (dots 1-8) when rendering is settled at dot 0 (the span path's settled
-//     test, asked two dots before the span path itself would start);
+//   - runs of whole tiles of a visible line (dots 8k+1..8k+8 up to 256, rendering on and
+//     settled): the sprite-evaluation chain, the background-fetch chain and the pixel chain
+//     touch disjoint fields (but for what the commits load), so each runs over the whole run
+//     as its own loop (ppu_batch_tile.cpp); the fetches reach the board in the same order as
+//     dot by dot;
+//   - the sprite-fetch dots 257-320 a slot at a time;
+//   - the next line's two prefetch tiles (dots 321-336, settled as above) and the line's end
+//     (dots 337-340);
+//   - the tiles from dot 1 when rendering is settled at dot 0 (the span path's settled test,
+//     asked two dots before the span path itself would start);
 //   - quiet lines (rendering off, vertical blank) in ppu_batch_quiet.cpp.
 // Anything else (line and frame events, register effects in flight, the light gun, the
 // background capture, boards that watch every address the bus carries) runs the reference
@@ -185,11 +187,17 @@ void batch_tiles(int d0, int n) {
     BatchBgBytes b;
     b.shifters = ppu_bg_shifters();
     b.latch = ppu.attr_latch;
-    for (int k = 0; k < n; k++) {
-        batch_bg_fetches(d0 + 8 * k);
-        b.lo[k] = ppu.lo_plane;
-        b.hi[k] = ppu.hi_plane;
-        b.at[k] = ppu.attr_latch;
+    if (hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10) {
+        // The A12 watch sees each tile's two address groups after the run's reads: what it
+        // counts changes nothing that the fetches or the pixels read.
+        batch_fetch_run(d0, n, b);
+        if (s_watch)
+            for (int k = 0; k < n; k++) watch_group(d0 + 8 * k, b.nt[k], b.pattern[k]);
+    } else {
+        for (int k = 0; k < n; k++) {
+            batch_bg_fetches(d0 + 8 * k);
+            b.commit[k] = batch_commit_word(ppu.lo_plane, ppu.hi_plane, ppu.attr_latch);
+        }
     }
     batch_pixel_run(d0, n, b);
     batch_decay(8 * n);
@@ -237,11 +245,17 @@ void batch_prefetch_tile(int d0) {
 }
 
 // The eight dots of sprite slot s (dots 257 + 8s .. 264 + 8s) at once, when no board sees the
-// end of each read and none of the half-dot's latches moves (ppu_sprite_fetch unrolled: the
-// four reads in their order, the bus and the OAM latches as the last dot leaves them).
+// end of each read and none of the half-dot's latches moves but the secondary-OAM reset's
+// last count (at dot 257's half-dot, after the line's evaluation: it clears the full flag and
+// the address, which the slot's later dots set again) (ppu_sprite_fetch unrolled: the four
+// reads in their order, the bus and the OAM latches as the last dot leaves them).
 void batch_sprite_slot(int s) {
     int d0 = 257 + s * 8;
     const u8 *e = &ppu.oam2[s * 4];
+    if (ppu.oam2_reset) {
+        ppu.oam2_reset = 0;
+        ppu.oam2_full = 0;
+    }
     ppu.overflow_late = ppu.overflow;
     ppu.oam_addr = 0;
     if (s == 0) ppu.cur_has_s0 = ppu.next_has_s0;
@@ -293,8 +307,9 @@ void batch_sprite_slot(int s) {
 void batch_sprite_fetches(int last) {
     bool slots = hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10;
     for (int d = ppu.dot + 1; d <= last; d++) {
-        if (slots && !((d - 257) & 7) && d + 7 <= last && !ppu.oam2_reset && !ppu.s0hit_pending1 &&
-            !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit && !ppu.commit) {
+        if (slots && !((d - 257) & 7) && d + 7 <= last && ppu.oam2_reset <= 1 &&
+            !ppu.s0hit_pending1 && !ppu.s0hit_pending2 && ppu.s0hit_late == ppu.s0hit &&
+            !ppu.commit) {
             batch_sprite_slot((d - 257) >> 3);
             d += 7;
             continue;
@@ -313,6 +328,35 @@ void batch_sprite_fetches(int last) {
         ppu_commit(d);
         ppu.oam_buffer = ppu.oam_buffer_in;
     }
+}
+
+// Dots 337-340 of a visible line on the span path, when no board sees the end of each read or
+// watches the bus and nothing counts down: the two nametable fetches of the line's end (the
+// first's byte committed into the pattern address), the OAM latches following secondary OAM
+// (the address is 0 from dot 321 on), the reset count-down started at dot 339, the delay line.
+// The next dot wraps the line: the general path runs it.
+void batch_line_end() {
+    ppu.overflow_late = ppu.overflow;
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = ppu.oam2[ppu.oam2_addr];
+    const u16 a = (u16)(0x2000 | (ppu.v & 0xFFF));
+    u8 b = ppu_vram_fetch(a, PPU_FETCH_TILE);
+    ppu.par_chr = (u16)((ppu.par_chr & 0x100F) | b << 4);
+    b = ppu_vram_fetch(a, PPU_FETCH_TILE);
+    ppu.vbus = (u16)((a & 0x3F00) | b);
+    ppu.octal_latch = (u8)a;
+    ppu.ale = 0;
+    ppu.rd = 1;
+    ppu.fetch_data = b;
+    ppu.oam2_reset = 1;
+    // Four half-dots of the sprite-0 latches: what is pending is in both.
+    u8 s0 = (u8)(ppu.s0hit | ppu.s0hit_pending1 | ppu.s0hit_pending2);
+    ppu.s0hit = ppu.s0hit_late = s0;
+    ppu.s0hit_pending1 = ppu.s0hit_pending2 = 0;
+    u8 *c = ppu.color;
+    c[3] = c[2] = c[1] = c[0];
+    ppu.dot = 340;
+    batch_decay(4);
+    s_dot_kind = DOT_FULL;
 }
 
 // The mode of the next dot, decided as the dispatch decides it.
@@ -350,6 +394,11 @@ u32 batch_stretch(u32 pairs) {
                 return 16;
             }
             return 8;
+        }
+        if (next == 337 && pairs >= 4 && !s_watch && !ppu.oam2_reset && !ppu.commit &&
+            hw_cart.board != 5 && hw_cart.board != 9 && hw_cart.board != 10) {
+            batch_line_end();
+            return 4;
         }
         if (next >= 257 && next <= 320) {
             int last = 320;

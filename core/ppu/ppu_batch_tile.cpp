@@ -78,28 +78,25 @@ void eval_pairs(int n) {
                 ppu.oam_addr = (u8)(a + 4);
                 return;
             }
-            if (!ppu.eval_nine && !ppu.oam2_full) {
-                u32 a = ppu.oam_addr;
-                int k = 0;
-                u8 last = 0;
-                while (k < n) {
-                    u8 b = ppu.oam[a];
-                    if ((u16)(line - b) < h) break;
-                    last = b;
-                    k++;
-                    a = (a + 4) & 0x1FC;
-                    if (a > 0xFF) break;
-                }
-                if (k) {
-                    ppu.overflow_late = ppu.overflow;
-                    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = last;
-                    ppu.sprite_row = (u16)(line - last);
-                    ppu.oam2[ppu.oam2_addr] = last;
-                    if (a > 0xFF) ppu.eval_wrapped = 1;
-                    ppu.oam_addr = (u8)a;
-                    n -= k;
-                    continue;
-                }
+            const u8 *oam = ppu.oam;
+            u32 a = ppu.oam_addr;
+            if (!ppu.eval_nine && !ppu.oam2_full && (u16)(line - oam[a]) >= h) {
+                // The first steps to the next whole sprite; from there the sprites out of
+                // range are skipped up to the end of OAM or of the run.
+                const u32 first = a, start = (a + 4) & 0x1FC;
+                u32 lim = start + 4 * (u32)(n - 1);
+                if (lim > 256) lim = 256;
+                a = start;
+                while (a < lim && (u16)(line - oam[a]) >= h) a += 4;
+                const u8 b = oam[a == start ? first : a - 4];
+                n -= 1 + (int)((a - start) >> 2);
+                ppu.overflow_late = ppu.overflow;
+                ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = b;
+                ppu.sprite_row = (u16)(line - b);
+                ppu.oam2[ppu.oam2_addr] = b;
+                if (a > 0xFF) ppu.eval_wrapped = 1;
+                ppu.oam_addr = (u8)a;
+                continue;
             }
         }
         // Any other pair (a sprite in range, its copy, the overflow search): the two dots as
@@ -214,7 +211,8 @@ template <bool First, bool Sprites> PQ_INLINE void pixel_tile(PixelRun &r, int d
                 if (!shown || !(l | hh)) continue;
                 u64 m = s_spread[l | hh] * 0xFF;
                 u32 a = ppu.spr_attr[s];
-                u64 lane = s_spread[l] | s_spread[hh] << 1 | (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
+                u64 lane = s_spread[l] | s_spread[hh] << 1 |
+                           (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
                 sp = (sp & ~m) | (lane & m);
                 if (s == 0) s0 = l | hh;
             } while (act);
@@ -257,15 +255,15 @@ template <bool First, bool Sprites> PQ_INLINE void pixel_tile(PixelRun &r, int d
     r.index = index;
 }
 
-template <bool Sprites> PQ_INLINE void pixel_tiles(PixelRun &r, int d0, int n, const BatchBgBytes &b) {
+template <bool Sprites>
+PQ_INLINE void pixel_tiles(PixelRun &r, int d0, int n, const BatchBgBytes &b) {
     u64 win = r.win;
     for (int k = 0; k < n; k++, d0 += 8) {
         win = r.win;
         if (d0 == 1) pixel_tile<true, Sprites>(r, d0, k);
         else pixel_tile<false, Sprites>(r, d0, k);
         // The commit puts the fetched bytes below the byte the shifts moved up.
-        r.win = (r.win << 8 & 0xFF00FF00FF00FF00ull) | b.lo[k] | (u64)b.hi[k] << 16 |
-                (u64)(-(b.at[k] & 1u) & 0xFF) << 32 | (u64)(-(b.at[k] >> 1 & 1u) & 0xFF) << 48;
+        r.win = (r.win << 8 & 0xFF00FF00FF00FF00ull) | b.commit[k];
     }
     // The shifters as the last commit leaves them: the attribute shifters hold the last tile's
     // window (its start byte moved up and the latch's fill below).
@@ -298,7 +296,8 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
         pixel_tiles<false>(r, d0, n, b);
         if (ppu_load8(ppu.spr_x)) {
             u32 t = 8u * (u32)n;
-            for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > t ? ppu.spr_x[s] - t : 0);
+            for (int s = 0; s < 8; s++)
+                ppu.spr_x[s] = (u8)(ppu.spr_x[s] > t ? ppu.spr_x[s] - t : 0);
         }
     }
     // The last four colours stay in the delay line (color[0] the newest).
@@ -322,4 +321,67 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
         ppu.s0hit_late = (u8)(base | (r.hit >= 0 && r.hit < 8 * n - 1));
         ppu.s0hit_pending1 = ppu.s0hit_pending2 = 0;
     }
+}
+
+void batch_fetch_run(int d0, int n, BatchBgBytes &b) {
+    u32 v = ppu.v;
+    const u32 table = (u32)ppu.bg_table << 12;
+    // ppu_vram_fetch with the address ranges known: the nametable quadrants' pages and the
+    // pattern slots' pages while their keys hold (taken once: only a read through the board,
+    // which may refill them, changes them), else through the board.
+    const u8 *ntp[4] = {}, *cp[4] = {};
+    bool nt_ok = hw_cart_fetch.nt_key == hw_cart.mirroring;
+    if (nt_ok) memcpy(ntp, hw_cart_fetch.nt, sizeof ntp);
+    const int slot0 = (int)(table >> 10);
+    for (int i = 0; i < 4; i++)
+        if (hw_cart_fetch.chr_key[slot0 + i] == hw_cart.chr_off[slot0 + i])
+            cp[i] = hw_cart_fetch.chr[slot0 + i];
+    u32 pa = 0, at = 0, hi = 0;
+    for (int k = 0; k < n; k++) {
+        const u32 nta = v & 0xFFF, ata = 0x3C0 | (v >> 4 & 0x38) | (v >> 2 & 7);
+        u32 tile, atb, lo;
+        if (PQ_LIKELY(nt_ok)) {
+            const u8 *page = ntp[nta >> 10];
+            tile = page[nta & 0x3FF];
+            atb = page[ata];
+        } else {
+            tile = ppu_vram_fetch((u16)(0x2000 | nta), PPU_FETCH_TILE);
+            atb = ppu_vram_fetch((u16)(0x2000 | (nta & 0xC00) | ata), PPU_FETCH_ATTR);
+            nt_ok = hw_cart_fetch.nt_key == hw_cart.mirroring;
+            if (nt_ok) memcpy(ntp, hw_cart_fetch.nt, sizeof ntp);
+        }
+        pa = table | tile << 4 | v >> 12;
+        const u8 *page = cp[tile >> 6];
+        if (PQ_LIKELY(page != nullptr)) {
+            lo = page[pa & 0x3FF];
+            hi = page[(pa & 0x3FF) | 8];
+        } else {
+            lo = ppu_vram_fetch((u16)pa, PPU_FETCH_TILE);
+            hi = ppu_vram_fetch((u16)(pa | 8), PPU_FETCH_TILE);
+            const int slot = (int)(pa >> 10);
+            if (hw_cart_fetch.chr_key[slot] == hw_cart.chr_off[slot])
+                cp[tile >> 6] = hw_cart_fetch.chr[slot];
+        }
+        at = atb >> ((v >> 4 & 4) | (v & 2)) & 3;
+        b.commit[k] = batch_commit_word(lo, hi, at);
+        b.nt[k] = (u16)(0x2000 | nta);
+        b.pattern[k] = (u16)pa;
+        if (d0 + 8 * k + 7 == 256) {
+            ppu.v = (u16)v;
+            ppu_inc_y();
+            v = ppu.v;
+        }
+        v = (v & 0x1F) == 31 ? (v & ~0x1Fu) ^ 0x400 : v + 1;
+    }
+    ppu.v = (u16)v;
+    ppu.par_chr = (u16)pa;
+    ppu.attribute = ppu.attr_latch = (u8)at;
+    ppu.lo_plane = (u8)b.commit[n - 1];
+    ppu.hi_plane = ppu.fetch_data = (u8)hi;
+    ppu.octal_latch = (u8)(pa | 8);
+    ppu.vbus = (u16)(((pa | 8) & 0x3F00) | hi);
+    ppu.ale = 0;
+    ppu.rd = 1;
+    ppu.dot = (u16)(d0 + 8 * n - 1);
+    ppu.commit = 0;
 }

@@ -632,7 +632,8 @@ const SpriteRow sprite_rows[] = {
 void place_sprites(const SpriteRow &row, u32 seed) {
     // The background: both nametables a random mix of the blank, solid, checker, stripe and
     // ball tiles under random attributes.
-    for (int i = 0; i < 2048; i++) ppu.ciram[i] = (u8)((i & 0x3FF) >= 0x3C0 ? next(seed) : next(seed) % 7);
+    for (int i = 0; i < 2048; i++)
+        ppu.ciram[i] = (u8)((i & 0x3FF) >= 0x3C0 ? next(seed) : next(seed) % 7);
     static const u8 xs[] = {0, 1, 2, 6, 7, 8, 9, 15, 16, 17, 100, 247, 248, 249, 254, 255};
     int band = 40 + (int)(next(seed) % 150);
     for (int i = 0; i < 64; i++) {
@@ -661,7 +662,9 @@ std::vector<Chunk> sprite_plan(u32 seed, u32 total, bool oam_ops) {
     while (sum < total) {
         Chunk c;
         u32 r = next(seed) % 100;
-        c.steps = r < 40 ? 1 + next(seed) % 24 : r < 85 ? 1 + next(seed) % 700 : 1 + next(seed) % 30000;
+        c.steps = r < 40   ? 1 + next(seed) % 24
+                  : r < 85 ? 1 + next(seed) % 700
+                           : 1 + next(seed) % 30000;
         static const u8 kinds[] = {6, 7, 9, 8};
         c.kind = oam_ops && next(seed) % 4 == 0 ? kinds[next(seed) % 4] : 0;
         c.value = (u8)next(seed);
@@ -727,3 +730,49 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(sprite_rows[std::get<0>(info.param)].name) +
                (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
     });
+
+// The evaluation's skip over sprites out of range from an OAM address a $2003 write left
+// misaligned mid-line: the first step goes to the next whole sprite, and the byte the last
+// skipped step read is the one in the OAM latches and secondary OAM, whether the walk then
+// meets a sprite in range, the run's end or the end of OAM.
+TEST(PpuBatchSprites, MisalignedOamAddressInEvaluation) {
+    std::vector<u8> image = test_file_bytes(std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes");
+    if (image.empty()) GTEST_SKIP() << "demo image absent";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(0, false);
+    for (int f = 0; f < 12; f++) run_frame();
+    bool half = next_step_is_half();
+    for (int i = 0; i < 2 * 341 * 262 * 2 && !(ppu.scanline == 100 && ppu.dot == 60 && !half); i++) {
+        if (half) ppu_half_dot();
+        else ppu_dot();
+        half = !half;
+    }
+    ASSERT_TRUE(ppu.scanline == 100 && ppu.dot == 60 && ppu.show_bg && ppu.show_spr);
+    struct Case {
+        u8 addr;   // $2003 after dot 72
+        int ahead; // whole sprites out of range after it before one in range (-1: none)
+    };
+    const Case cases[] = {{0x05, 0}, {0x05, 3}, {0x42, 1}, {0x43, -1}, {0xF9, 0}, {0xFD, -1}};
+    for (const Case &c : cases) {
+        for (int i = 0; i < 64; i++) ppu.oam[i * 4] = (u8)(0xF0 - i); // all out of range
+        for (int i = 0; i < 256; i++)
+            if ((i & 3) && (i & 3) != (c.addr & 3)) ppu.oam[i] = (u8)(i * 7);
+        ppu.oam[c.addr] = 0x20; // the byte read at the misaligned address: out of range
+        if (c.ahead >= 0) ppu.oam[((c.addr & 0xFC) + 4 + 4 * c.ahead) & 0xFF] = 97; // line 100
+        Snapshot s;
+        save(s);
+        // Dots 61-72 (the clear's end and the evaluation's first pairs), the $2003 write, then
+        // the tile of dots 73-80 and more.
+        for (u32 steps : {16u, 40u, 400u}) {
+            std::vector<Chunk> plan = {{24, 6, c.addr}, {steps, 0, 0}, {200, 0, 0}};
+            std::vector<Outputs> want = run_plan(s, plan, false, false);
+            std::vector<Outputs> got = run_plan(s, plan, false, true);
+            restore(s);
+            for (size_t i = 0; i < want.size(); i++)
+                EXPECT_EQ(first_difference(want[i].p, got[i].p), "")
+                    << "address " << (int)c.addr << " ahead " << c.ahead << " steps " << steps
+                    << " chunk " << i;
+        }
+    }
+}

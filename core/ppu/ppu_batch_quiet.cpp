@@ -155,3 +155,66 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
     if (!shown) s_dot_kind = (d <= 2 || d >= 340) ? DOT_UNDECIDED : DOT_IDLE;
     return done;
 }
+
+// Idle dots a..b (3 <= a <= b <= 339) of a visible or the pre-render line: see ppu_idle_dots.
+static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
+    const int line = ppu.scanline;
+    u8 *c = ppu.color;
+    if (line < 240) {
+        const u8 backdrop = (u8)(ppu.palette[ppu_backdrop_index()] & 0x3F);
+        u16 e = ppu.emphasis;
+        if (ppu_pal()) e = (u16)((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
+        e = (u16)(e << 6);
+        const u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+        u8 *bg = &hw_frame_bg[line * 256 - 1];
+        u16 *out = &hw_frame_index[line * 256 - 4];
+        int pixels = 0;
+        for (int d = a; d <= b; d++) {
+            c[3] = c[2];
+            c[2] = c[1];
+            c[1] = c[0];
+            if (d <= 256) {
+                bg[d] = 0;
+                c[0] = backdrop;
+                pixels++;
+            }
+            if (d >= 4 && d <= 259) out[d] = (u16)((c[3] & grey) | e);
+        }
+        if (pixels && ppu_load8(ppu.spr_x))
+            for (int s = 0; s < 8; s++)
+                ppu.spr_x[s] = (u8)(ppu.spr_x[s] > pixels ? ppu.spr_x[s] - pixels : 0);
+    } else {
+        for (int d = a; d <= b; d++) {
+            c[3] = c[2];
+            c[2] = c[1];
+            c[1] = c[0];
+        }
+    }
+    if (b >= 321) {
+        ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+        if (a <= 339 && b >= 339) memset(ppu.spr_x, 0, 8);
+    }
+}
+
+// n (1-3) idle dots inside a line (the next dot 3 or later, the last 339 at most) as the
+// lockstep clock's CPU-cycle tail runs them one by one (ppu_idle_dot of ppu_fast.cpp with
+// rendering off): the same work without the per-dot line tests, the light gun and the
+// background capture (the caller runs those dot by dot). Outside the rendering lines only the
+// delay line moves.
+void ppu_idle_dots(int n) {
+    const int a = ppu.dot + 1, b = a + n - 1;
+    const int line = ppu.scanline;
+    if (line >= 240 && line != ppu_prerender_line()) {
+        u8 *c = ppu.color;
+        if (n >= 3) c[3] = c[2] = c[1] = c[0];
+        else if (n == 2) {
+            c[3] = c[1];
+            c[2] = c[1] = c[0];
+        } else ppu_color_shift();
+    } else idle_dots_rendering_line(a, b);
+    ppu.overflow_late = ppu.overflow;
+    ppu.vbus = (u16)(ppu.v & 0x3FFF);
+    ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
+    quiet_decay(n);
+    ppu.dot = (u16)b;
+}

@@ -192,6 +192,10 @@ template <bool Shown> struct PpuIdleMode {
 int ppu_clock_cpu_tail(int alignment) {
     if (!ppu_fast_paths) return 0;
     int dot = ppu.dot;
+    // Undecided with rendering off and nothing in flight, the dispatch decides idle at the
+    // first dot, and the half-dots before it have nothing to do (a register access leaves the
+    // mode undecided: the sprite DMA's writes every other cycle).
+    if (s_dot_kind == DOT_UNDECIDED && !ppu_show_any() && ppu_is_blank()) s_dot_kind = DOT_IDLE;
     switch (s_dot_kind) {
     case DOT_SPAN: // at most three dots: the last one is at most dot 340
         if (dot > 337) return 0;
@@ -199,6 +203,15 @@ int ppu_clock_cpu_tail(int alignment) {
         return 1;
     case DOT_IDLE: // idle and quiet dots 3-339 carry no line event
         if (dot < 2 || dot > 336) return 0;
+        if (!hw_cart.ppu_watch && !hw_zapper.port && !cyc_bg_capture_on) {
+            // The dots at once around the sampling tick (the half-dots have nothing to do):
+            // one before it at alignments 1-3, two after it.
+            if (alignment & 3) ppu_idle_dots(1);
+            ppu_nmi_sample();
+            apu_sample_irq();
+            ppu_idle_dots(2);
+            return 1;
+        }
         ppu_tail<PpuIdleMode<false>>(alignment);
         return 1;
     case DOT_QUIET:

@@ -274,13 +274,15 @@ void ppu_full_half_dot() {
     if (!s_sm_rest) ppu_sm_step();
 }
 
-// Nothing is pending and rendering is off: a dot only moves counters and the backdrop.
+// Nothing is pending and rendering is off: a dot only moves counters and the backdrop. An
+// OAM corruption waiting for rendering to come back (oamc_pending, oamc_reenabled after
+// rendering was switched off mid-frame) is only acted on at a rendering dot.
 bool ppu_is_blank() {
     const PpuState &p = ppu;
     return !(p.show_bg | p.show_spr | p.eval_bg | p.eval_spr | p.instant_bg | p.instant_spr |
              p.skipped_dot | p.render_count | p.w2001_delay | p.w2001_emph_delay |
              p.w2001_oam_delay | p.w2005_delay | p.w2006_delay | p.copy_v | p.oamc_disabled |
-             p.oamc_disabled_now | p.oamc_pending | p.oamc_reenabled | p.palc_disabled |
+             p.oamc_disabled_now | p.palc_disabled |
              p.palc_v_left | p.commit | p.rd_sr | p.wr_sr | p.vset | p.vblank_pending |
              p.read2002 | p.vset_latch2 | p.s0hit_pending1 | p.s0hit_pending2 | p.oam2_reset) &&
            p.vset_latch1 && s_sm_rest && p.s0hit_late == p.s0hit &&

@@ -216,6 +216,65 @@ static void scripted_frames(int frames, std::vector<u64> &hashes, std::vector<u1
     }
 }
 
+// Rendering off for whole frames, run a CPU cycle at a time (the cycle's idle dots at once):
+// v into the palette and away, palette and OAM writes, greyscale and emphasis, $2002 reads,
+// and rendering on for a few lines, off again mid-line (the sprite counters then count down,
+// the background flags are cleared). The state hash and the picture after every step.
+static void off_frames(int frames, std::vector<u64> &hashes) {
+    solid_scene();
+    for (int i = 0; i < 256; i++) ppu.oam[i] = (u8)(i * 37 + 11);
+    ppu_state_reloaded();
+    auto step = [&](int cycles) {
+        run_cycles(cycles);
+        hashes.push_back(ppu_state_hash(0));
+        u64 picture = 0;
+        for (int i = 0; i < 256 * 240; i++) picture = picture * 131 + hw_frame_index[i] * 2 + hw_frame_bg[i];
+        hashes.push_back(picture);
+    };
+    for (int f = 0; f < frames; f++) {
+        step(1 + f * 13 % 50);
+        cycle_write(0x2006, 0x3F);
+        cycle_write(0x2006, (u8)(f & 0x1F));
+        step(3000 + f * 111);
+        cycle_write(0x2007, (u8)(f * 9));
+        step(2000);
+        cycle_write(0x2001, (u8)((f & 7) << 5 | (f & 1)));
+        step(5000 - f * 97);
+        cycle_write(0x2003, (u8)(f * 5));
+        cycle_write(0x2004, (u8)(f * 3));
+        step(1500);
+        cycle_read(0x2002);
+        cycle_write(0x2006, 0x20);
+        cycle_write(0x2006, (u8)f);
+        step(2000 + f * 7);
+        cycle_write(0x2001, 0x1E);
+        step(300 + f * 29);
+        cycle_write(0x2001, (u8)(f & 1));
+        for (int k = 0; k < 12; k++) step(17 + k * 3);
+        step(9000);
+        cycle_write(0x2001, 0x00);
+        step(6000);
+    }
+}
+
+TEST(PpuRender, FastPathsChangeNothingWithRenderingOff) {
+    // In step with the CPU, so that each cycle's dots run through the clock's tail.
+    const u8 lockstep = hw_lockstep;
+    hw_lockstep = 1;
+    for (int a = 0; a < 4; a++) {
+        std::vector<u64> h1, h2;
+        ppu_fast_paths = 1;
+        reset(a);
+        off_frames(6, h1);
+        ppu_fast_paths = 0;
+        reset(a);
+        off_frames(6, h2);
+        ppu_fast_paths = 1;
+        EXPECT_EQ(h1, h2) << "alignment " << a;
+    }
+    hw_lockstep = lockstep;
+}
+
 TEST(PpuRender, FastPathsChangeNothing) {
     for (int a = 0; a < 4; a++) {
         std::vector<u64> h1, h2;

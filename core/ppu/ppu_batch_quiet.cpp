@@ -63,7 +63,12 @@ void quiet_line(int a, int b, bool shown) {
         int p0 = a < 1 ? 1 : a, p1 = b > 256 ? 256 : b;
         if (p0 <= p1) {
             // The pixel dots: no background, the counters count down (planes stay).
-            memset(&hw_frame_bg[line * 256 + p0 - 1], 0, (size_t)(p1 - p0 + 1));
+            u8 *bg = &hw_frame_bg[line * 256 + p0 - 1];
+            if (p1 - p0 == 255) {
+                const u64 zero[2] = {0, 0};
+#pragma GCC unroll 16
+                for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
+            } else memset(bg, 0, (size_t)(p1 - p0 + 1));
             if (ppu_load8(ppu.spr_x)) {
                 int n = p1 - p0 + 1;
                 for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
@@ -83,6 +88,12 @@ void quiet_line(int a, int b, bool shown) {
             // The rest is one colour, eight pixels a store.
             u64 px4 = (u64)((backdrop & grey) | e) * 0x0001000100010001ull;
             const u64 px8[2] = {px4, px4};
+            if (o == 4 && o1 == 259) {
+                // The whole line's pixels (the common case), unrolled.
+#pragma GCC unroll 32
+                for (int k = 0; k < 256; k += 8) memcpy(&out[4 + k], px8, 16);
+                o = 260;
+            }
             for (; o + 7 <= o1; o += 8) memcpy(&out[o], px8, 16);
             for (; o <= o1; o++) out[o] = (u16)px4;
         }

@@ -743,7 +743,7 @@ TEST(PpuBatchSprites, MisalignedOamAddressInEvaluation) {
     power_on(0, false);
     for (int f = 0; f < 12; f++) run_frame();
     bool half = next_step_is_half();
-    for (int i = 0; i < 2 * 341 * 262 * 2 && !(ppu.scanline == 100 && ppu.dot == 60 && !half); i++) {
+    for (int i = 0; i < 4 * 341 * 262 && !(ppu.scanline == 100 && ppu.dot == 60 && !half); i++) {
         if (half) ppu_half_dot();
         else ppu_dot();
         half = !half;

@@ -59,9 +59,20 @@ static u8 read_controller_port(int port) {
 
 u8 hw_bus_read(u16 address) {
     // The picture processor's and audio unit's registers: they catch up first.
-    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 && address < 0x4020) hw_sched_sync_access();
-    hw.data_driven = 0;
     u8 v;
+    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 && address < 0x4020) {
+        // A status poll whose bits cannot change before the read needs no catch-up.
+        if ((address & 0xE007) == 0x2002 && !hw_region_timing.pal &&
+            ppu_read_status_lagging((hw.cycles + 1) * 12, &v)) {
+            hw_ppu_access_cycle = hw.cycles;
+            hw.data_driven = 1;
+            hw.data_bus = v;
+            hw.internal_bus = v;
+            return v;
+        }
+        hw_sched_sync_access();
+    }
+    hw.data_driven = 0;
     if (address < 0x2000) {
         v = hw.ram[address & 0x7FF];
         hw.data_driven = 1;

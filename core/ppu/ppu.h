@@ -157,6 +157,10 @@ extern u8 hw_pal_k;
 void ppu_catch_up(u64 master_target);
 u64 ppu_next_deadline();
 u8 ppu_read(u16 address);
+// A $2002 read at the access point read_tick while the picture processor lags
+// (core/ppu/ppu_regs_fast.cpp): false where it must catch up first, else the value, the read's
+// effects applied as they stand once its dots run.
+bool ppu_read_status_lagging(u64 read_tick, u8 *value);
 void ppu_write(u16 address, u8 value);
 void ppu_state_reloaded();
 u64 ppu_state_hash(u64 h);

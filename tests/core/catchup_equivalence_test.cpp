@@ -140,6 +140,10 @@ const Row rows[] = {
     {"nes-test-roms/sprite_hit_tests_2005.10.05/09.timing_basics.nes", 150, DRIVE_NONE, false},
     {"nes-test-roms/sprite_overflow_tests/3.Timing.nes", 150, DRIVE_NONE, false},
     {"nes-test-roms/cpu_dummy_reads/cpu_dummy_reads.nes", 150, DRIVE_NONE, false},
+    // $2002 polls answered without a catch-up: open-bus decay, overflow and sprite 0 flags.
+    {"nes-test-roms/ppu_open_bus/ppu_open_bus.nes", 120, DRIVE_NONE, true},
+    {"nes-test-roms/sprite_overflow_tests/2.Details.nes", 150, DRIVE_NONE, false},
+    {"nes-test-roms/sprite_hit_tests_2005.10.05/07.screen_bottom.nes", 150, DRIVE_NONE, false},
 };
 
 std::vector<u8> row_image(const std::string &path) {
@@ -166,10 +170,11 @@ TEST_P(CatchUpEquivalence, SameFramesAsLockstep) {
     const Row &row = rows[GetParam() / CONFIGS];
     int config = GetParam() % CONFIGS;
     bool pal = config >= 4;
-    // AccuracyCoin's long run once, at alignment 0; its other alignments run the menu.
+    // AccuracyCoin's long run once, at alignment 0; its other alignments run the suite's first
+    // tests (their vertical-blank polls are what the status read without a catch-up answers).
     int frames = row.frames;
     Drive drive = row.drive;
-    if (drive == DRIVE_ACCCOIN && config != 0) frames = 200, drive = DRIVE_NONE;
+    if (drive == DRIVE_ACCCOIN && config != 0) frames = 400;
     std::vector<u8> image = row_image(row.image);
     if (image.empty()) GTEST_SKIP() << "image absent: " << row.image;
     int align = pal ? (config == 4 ? 0 : 3) : config;

@@ -188,6 +188,7 @@ void hw_clock_run_ticks(int n) {
 // Whole cycles stolen by DMA before the CPU's own access; each counts in hw.cycles and in
 // hw_dma_stalls of the cycle being opened.
 void hw_dma_steal() {
+    if (apu.oam_dma_first && dma_sprite_fast()) return;
     do {
         dma_cycle();
         dma_end_of_cycle();

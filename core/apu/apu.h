@@ -139,6 +139,10 @@ void apu_cycle();
 bool dma_wants_cycle();
 void dma_cycle();
 void dma_end_of_cycle();
+// A whole sprite DMA at once where nothing sees its cycles (core/apu/apu_dma_fast.cpp); false
+// leaves everything as it was for the per-cycle DMA. 0 in dma_fast_enabled refuses it always.
+bool dma_sprite_fast();
+extern u8 dma_fast_enabled;
 bool apu_irq_output();
 
 // Catch-up (core/apu/apu_catchup.cpp): apu_pos is the CPU cycle whose unit runs next while

@@ -143,6 +143,7 @@ void dma_end_of_cycle();
 // leaves everything as it was for the per-cycle DMA. 0 in dma_fast_enabled refuses it always.
 bool dma_sprite_fast();
 extern u8 dma_fast_enabled;
+extern u64 dma_fast_runs; // DMAs run at once, for the tests
 bool apu_irq_output();
 
 // Catch-up (core/apu/apu_catchup.cpp): apu_pos is the CPU cycle whose unit runs next while

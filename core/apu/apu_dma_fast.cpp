@@ -19,6 +19,7 @@ static u8 dma_fast_from_env() {
     return !(e && *e && *e != '0');
 }
 u8 dma_fast_enabled = dma_fast_from_env();
+u64 dma_fast_runs;
 
 // A read without side effects and with data driven: CPU RAM, or a PRG ROM slot word in range.
 static bool plain_page(u8 page) {
@@ -38,7 +39,10 @@ bool dma_sprite_fast() {
         apu.dmc_dma || apu.dmc_dma_halt || apu.implicit_abort)
         return false;
     if (!plain_page(apu.oam_dma_page) || !plain_page((u8)(hw.cpu_addr >> 8))) return false;
-    if (!ppu_render_settled() || (ppu_show_any() && (ppu.scanline < 240 || ppu_is_prerender())))
+    // Rendering off with nothing in flight, or on and settled in lines 240-260 (the deadline
+    // below ends the span before the pre-render line).
+    if (!ppu_is_blank() &&
+        (!ppu_render_settled() || ppu.scanline < 240 || ppu_is_prerender()))
         return false;
     const u64 c = hw.cycles;
     const u32 n = apu.put == 0 ? 514 : 513; // halt, alignment when the halt is a get, 256 pairs
@@ -88,5 +92,6 @@ bool dma_sprite_fast() {
     hw_ppu_access_cycle = c + n - 1;
     hw_dma_stalls += n;
     hw.cycles = c + n;
+    dma_fast_runs++;
     return true;
 }

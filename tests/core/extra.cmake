@@ -8,3 +8,10 @@ if(TARGET test_core)
   add_custom_target(pelquin_core_fixtures DEPENDS ${_fx_mmc3} ${_fx_mmc1})
   add_dependencies(test_core pelquin_core_fixtures)
 endif()
+# Sprite DMA in vertical blank, across the pre-render line, with rendering off mid-frame, from
+# RAM and ROM, with DMC fetches inside: the DMA at once against the per-cycle DMA.
+pelquin_assemble(_fx_dma sprite_dma_fixture.nes ${_bfx}/dma/sprite_dma.s ${_bfx}/dma/dma.cfg)
+if(TARGET test_core)
+  add_custom_target(pelquin_dma_fixture DEPENDS ${_fx_dma})
+  add_dependencies(test_core pelquin_dma_fixture)
+endif()

@@ -1,0 +1,146 @@
+; Sprite DMA in the places games and edge cases put it, one arrangement a frame (frame bits):
+; bit 0 adds a cycle before the DMA (odd or even start); bits 1-2: 0 early in vertical blank
+; from RAM, 1 early from PRG ROM, 2 late in vertical blank so that it runs into the pre-render
+; line, 3 in the visible lines with rendering off (from the main loop); bit 3 plays a looping
+; DMC sample (its fetches fall inside the DMA); bit 4 keeps rendering off in vertical blank too.
+; The sprite page changes every frame and holds zero bytes (open-bus decay).
+
+.segment "HEADER"
+    .byte "NES", $1A, 2, 1, $01, $00, 0, 0, 0, 0, 0, 0, 0, 0
+
+.segment "ZEROPAGE"
+frames:  .res 1
+mode:    .res 1
+pending: .res 1
+
+.segment "CODE"
+reset:
+    sei
+    cld
+    ldx #$FF
+    txs
+    lda #$40
+    sta $4017
+    lda #0
+    sta $2000
+    sta $2001
+    sta $4010
+    sta $4015
+    tax
+@clear:
+    txa
+    and #$0F
+    sta $0200,x
+    inx
+    bne @clear
+    bit $2002
+@v1:
+    bit $2002
+    bpl @v1
+@v2:
+    bit $2002
+    bpl @v2
+    lda #$4F            ; DMC: loop, fastest rate
+    sta $4010
+    lda #$00            ; sample at $C000
+    sta $4012
+    lda #$01            ; 17 bytes
+    sta $4013
+    lda #$80
+    sta $2000
+main:
+    lda pending
+    beq main
+    lda #0
+    sta pending
+    ldy #3              ; well into the visible lines
+    ldx #40
+    jsr delay
+    lda frames
+    lsr a
+    bcc @even
+@even:
+    lda #$02
+    sta $4014
+    jmp main
+
+; About 5 * (X + 256 * (Y - 1)) cycles.
+delay:
+@l:
+    dex
+    bne @l
+    dey
+    bne @l
+    rts
+
+nmi:
+    pha
+    txa
+    pha
+    tya
+    pha
+    inc frames
+    ldx frames
+    inc $0200,x         ; the page changes every frame
+    lda frames
+    lsr a
+    and #$03
+    sta mode
+    lda frames
+    and #$08
+    beq @dmc_off
+    lda #$10
+@dmc_off:
+    sta $4015
+    lda frames
+    and #$10
+    bne @off
+    lda mode
+    cmp #3
+    beq @off
+    lda #$18
+    bne @show
+@off:
+    lda #0
+@show:
+    sta $2001
+    lda mode
+    cmp #3
+    bne @in_vblank
+    inc pending
+    jmp @done
+@in_vblank:
+    cmp #2
+    bne @early
+    lda frames
+    and #$07
+    asl a
+    asl a
+    adc #164
+    tax
+    ldy #2
+    jsr delay
+@early:
+    lda frames
+    lsr a
+    bcc @even
+@even:
+    lda mode
+    beq @ram
+    lda #$E0            ; PRG ROM (this code)
+    bne @go
+@ram:
+    lda #$02
+@go:
+    sta $4014
+@done:
+    pla
+    tay
+    pla
+    tax
+    pla
+irq:
+    rti
+
+.segment "VECTORS"
+    .word nmi, reset, irq

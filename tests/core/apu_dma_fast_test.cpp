@@ -95,8 +95,11 @@ TEST_P(DmaFast, SameFramesAsPerCycleDma) {
     ASSERT_EQ(ref.size(), fast.size());
     for (size_t f = 0; f < ref.size(); f++)
         ASSERT_TRUE(ref[f] == fast[f]) << c.fixture << " frame " << f;
-    if (c.pal) EXPECT_EQ(runs, 0u);
-    else if (c.fast) EXPECT_GT(runs, (u64)c.frames / 3) << "the DMA at once never ran";
+    if (c.pal) {
+        EXPECT_EQ(runs, 0u);
+    } else if (c.fast) {
+        EXPECT_GT(runs, (u64)c.frames / 3) << "the DMA at once never ran";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DmaFast, ::testing::Range(0, (int)(sizeof cases / sizeof cases[0])));

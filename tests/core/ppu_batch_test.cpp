@@ -223,6 +223,25 @@ struct BatchRow {
     int lead_frames;
 };
 
+// An image row: "@name" is a fixture built beside the tests, anything else a public test image.
+std::string row_path(const char *image) {
+    if (image[0] == '@') return std::string(PELQUIN_BINARY_DIR) + "/roms/" + (image + 1);
+    std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
+    return root + "/" + image;
+}
+
+// What differs between two chunks' outputs (the register reads' values included), or "" when
+// they agree.
+std::string outputs_difference(const Outputs &want, const Outputs &got) {
+    std::string d = first_difference(want.p, got.p);
+    if (!d.empty()) d = "field " + d;
+    if (want.frame != got.frame) d += " frame";
+    if (want.chr != got.chr) d += " chr";
+    if (want.board != got.board) d += " board";
+    if (want.reads != got.reads) d += " reads";
+    return d;
+}
+
 const BatchRow batch_rows[] = {
     {"@demo.nes", 12},
     {"@mmc5_fixture.nes", 8},
@@ -242,12 +261,7 @@ TEST_P(PpuBatch, BatchEqualsReferenceSteps) {
     const BatchRow &row = batch_rows[std::get<0>(GetParam())];
     int align = std::get<1>(GetParam());
     bool pal = align == 4;
-    std::string path;
-    if (row.image[0] == '@') path = std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1);
-    else {
-        std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
-        path = root + "/" + row.image;
-    }
+    std::string path = row_path(row.image);
     std::vector<u8> image = test_file_bytes(path);
     if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
     char err[256];
@@ -270,15 +284,9 @@ TEST_P(PpuBatch, BatchEqualsReferenceSteps) {
         restore(s);
         ASSERT_EQ(want.size(), got.size());
         for (size_t i = 0; i < want.size(); i++) {
-            std::string d = first_difference(want[i].p, got[i].p);
-            ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].chr == got[i].chr &&
-                        want[i].board == got[i].board && want[i].reads == got[i].reads)
-                << row.image << " alignment " << align << " start " << start << " chunk " << i
-                << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << "): "
-                << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
-                << (want[i].chr != got[i].chr ? " chr" : "")
-                << (want[i].board != got[i].board ? " board" : "")
-                << (want[i].reads != got[i].reads ? " reads" : "");
+            std::string d = outputs_difference(want[i], got[i]);
+            ASSERT_EQ(d, "") << row.image << " alignment " << align << " start " << start << " chunk " << i
+                             << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << ")";
         }
     }
 }
@@ -328,6 +336,7 @@ void board_write(u8 which, u8 value) {
 
 std::vector<Outputs> run_ticked(const Snapshot &s, const std::vector<Chunk> &plan, u64 m0, bool batch) {
     restore(s);
+    s_reads = 0;
     const u8 paths = ppu_batch_paths;
     ppu_batch_paths = batch;
     std::vector<Outputs> out;
@@ -352,12 +361,7 @@ TEST_P(PpuBatchTicked, CatchUpEqualsReferenceLoop) {
     const TickedRow &row = ticked_rows[std::get<0>(GetParam())];
     int align = std::get<1>(GetParam());
     bool pal = align == 4;
-    std::string path;
-    if (row.image[0] == '@') path = std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1);
-    else {
-        std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
-        path = root + "/" + row.image;
-    }
+    std::string path = row_path(row.image);
     std::vector<u8> image = test_file_bytes(path);
     if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
     char err[256];
@@ -387,14 +391,9 @@ TEST_P(PpuBatchTicked, CatchUpEqualsReferenceLoop) {
         restore(s);
         ASSERT_EQ(want.size(), got.size());
         for (size_t i = 0; i < want.size(); i++) {
-            std::string d = first_difference(want[i].p, got[i].p);
-            ASSERT_TRUE(d.empty() && want[i].frame == got[i].frame && want[i].chr == got[i].chr &&
-                        want[i].board == got[i].board)
-                << row.image << " alignment " << align << " start " << start << " chunk " << i
-                << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << "): "
-                << (d.empty() ? "" : "field " + d) << (want[i].frame != got[i].frame ? " frame" : "")
-                << (want[i].chr != got[i].chr ? " chr" : "")
-                << (want[i].board != got[i].board ? " board" : "");
+            std::string d = outputs_difference(want[i], got[i]);
+            ASSERT_EQ(d, "") << row.image << " alignment " << align << " start " << start << " chunk " << i
+                             << " (line " << want[i].p.scanline << " dot " << want[i].p.dot << ")";
         }
     }
 }

@@ -3,7 +3,8 @@
 // and interpreted, and the MMC3 fixture (three A12-counter IRQs a frame). For each: frames per
 // second over --frames frames (best and median of --repeat runs, taken in turn) and, under
 // callgrind, host instructions per frame over --callgrind-frames frames (only the frame loop is
-// collected).
+// collected). Last, the board-80 fixture's native/interpreted ratio from alternating timed pairs
+// (--only board80 prints only that).
 //   speed_bench [--frames N] [--repeat N] [--callgrind-frames N] [--only NAME] [--no-callgrind]
 // AccuracyCoin is found through PELQUIN_TESTROMS (default ../shared/testroms); PELQUIN_LOCKSTEP=1
 // measures the reference schedule.
@@ -64,6 +65,29 @@ static double callgrind_per_frame(const char *self, const char *name, int frames
     return total < 0 ? -1 : total / frames;
 }
 
+// Native against interpreted on one image, timed in alternating pairs so that a change in the
+// machine's load hits both sides of a pair alike: the median of the pairs' ratios, and best
+// against best.
+static void native_ratio(const Workload &native, const Workload &interp, int frames, int repeat, double cg_native,
+                         double cg_interp) {
+    std::vector<u8> image = bench_read_file(native.image.c_str());
+    if (image.empty()) return;
+    std::vector<double> ratios;
+    double best_n = 0, best_i = 0;
+    for (int r = 0; r < repeat; r++) {
+        double n = frames / run(native, image, frames, false);
+        double i = frames / run(interp, image, frames, false);
+        best_n = std::max(best_n, n);
+        best_i = std::max(best_i, i);
+        ratios.push_back(n / i);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    printf("board80 native/interp: fps %.2fx (median of %d alternating pairs), %.2fx (best/best)", ratios[ratios.size() / 2],
+           repeat, best_n / best_i);
+    if (cg_native > 0 && cg_interp > 0) printf(", instructions %.2fx", cg_interp / cg_native);
+    printf("\n");
+}
+
 int main(int argc, char **argv) {
     int frames = 600, cg_frames = 60, repeat = 5;
     const char *only = nullptr, *inside = nullptr;
@@ -101,6 +125,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     printf("%-16s %12s %12s %16s\n", "workload", "fps best", "fps median", "instr/frame");
+    double cg_native = -1, cg_interp = -1;
     for (const Workload &w : all) {
         if (only && strcmp(only, w.name)) continue;
         std::vector<u8> image = bench_read_file(w.image.c_str());
@@ -117,6 +142,9 @@ int main(int argc, char **argv) {
         printf("%-16s %12.1f %12.1f %16.0f%s%s\n", w.name, fps.back(), fps[fps.size() / 2], cg,
                kept.empty() ? "" : "  ", kept.c_str());
         fflush(stdout);
+        if (!strcmp(w.name, "board80-native")) cg_native = cg;
+        if (!strcmp(w.name, "board80-interp")) cg_interp = cg;
     }
+    if (!only || !strncmp(only, "board80", 7)) native_ratio(all[3], all[4], frames, repeat, cg_native, cg_interp);
     return 0;
 }

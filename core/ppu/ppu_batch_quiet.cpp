@@ -51,24 +51,103 @@ PQ_INLINE void quiet_wrap() {
     }
 }
 
+// What a stretch of rendering-off dots sends out: with nothing in flight v, the palette,
+// greyscale and emphasis stay as they are over the whole run.
+struct QuietColour {
+    u8 backdrop; // the colour entering the delay line at the pixel dots
+    u8 grey;     // greyscale mask of the output
+    u16 e;       // emphasis bits of the output
+    u16 px;      // the output of a backdrop pixel
+};
+
+PQ_INLINE QuietColour quiet_colour() {
+    QuietColour q;
+    q.backdrop = (u8)(ppu.palette[ppu_backdrop_index()] & 0x3F);
+    u16 e = ppu.emphasis;
+    if (ppu_pal()) e = (u16)((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
+    q.e = (u16)(e << 6);
+    q.grey = ppu.greyscale ? 0x30 : 0x3F;
+    q.px = (u16)((q.backdrop & q.grey) | q.e);
+    return q;
+}
+
+PQ_INLINE FrameLine quiet_line_record() {
+    FrameLine l;
+    l.v = ppu.v;
+    l.fine_x = ppu.fine_x;
+    l.control = (u8)(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
+    l.mask = (u8)(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
+                  ppu.show_spr << 4 | ppu.emphasis << 5);
+    return l;
+}
+
+// Field by field: the record's padding byte stays as it is (the frame hash reads it).
+PQ_INLINE void quiet_store_record(int line, const FrameLine &r) {
+    FrameLine &l = hw_frame_lines[line];
+    l.v = r.v;
+    l.fine_x = r.fine_x;
+    l.control = r.control;
+    l.mask = r.mask;
+}
+
+// n pixels of one value, eight a store, four stores a step (the last store overlapping the
+// one before).
+PQ_INLINE void fill_pixels(u16 *p, int n, u16 px) {
+    const u64 w = (u64)px * 0x0001000100010001ull;
+    const u64 w2[2] = {w, w};
+    if (n >= 8) {
+        int i = 0;
+        for (; i + 32 <= n; i += 32) {
+            memcpy(p + i, w2, 16);
+            memcpy(p + i + 8, w2, 16);
+            memcpy(p + i + 16, w2, 16);
+            memcpy(p + i + 24, w2, 16);
+        }
+        for (; i + 8 <= n; i += 8) memcpy(p + i, w2, 16);
+        memcpy(p + n - 8, w2, 16);
+    } else
+        for (int i = 0; i < n; i++) p[i] = px;
+}
+
+PQ_INLINE void zero_bytes(u8 *p, int n) {
+    const u64 z[2] = {0, 0};
+    if (n >= 16) {
+        int i = 0;
+        for (; i + 64 <= n; i += 64) {
+            memcpy(p + i, z, 16);
+            memcpy(p + i + 16, z, 16);
+            memcpy(p + i + 32, z, 16);
+            memcpy(p + i + 48, z, 16);
+        }
+        for (; i + 16 <= n; i += 16) memcpy(p + i, z, 16);
+        memcpy(p + n - 16, z, 16);
+    } else if (n >= 4) {
+        const u32 z4 = 0;
+        for (int i = 0; i + 4 <= n; i += 4) memcpy(p + i, &z4, 4);
+        memcpy(p + n - 4, &z4, 4);
+    } else
+        for (int i = 0; i < n; i++) p[i] = 0;
+}
+
+// The colour delay line (color[0] the newest, the low byte of the word) after n dots that each
+// take in `in` (a dot without a pixel passes color[0] on: in is color[0] then).
+PQ_INLINE u32 delay_after(u32 w, int n, u8 in) {
+    const u32 f = in * 0x01010101u;
+    if (n >= 4) return f;
+    return w << (8 * n) | (f & ((1u << (8 * n)) - 1));
+}
+
 // Dots a..b (0 <= a <= b <= 340; a == 0 after the wrap) of the current line.
-void quiet_line(int a, int b, bool shown) {
+void quiet_line(int a, int b, bool shown, const QuietColour &q) {
     const int line = ppu.scanline;
     const bool visible = line < 240 && !shown;
     u8 *c = ppu.color;
-    const u8 old0 = c[0], old1 = c[1], old2 = c[2];
-    u8 backdrop = 0;
+    const u8 old[3] = {c[0], c[1], c[2]};
     if (visible) {
-        backdrop = (u8)(ppu.palette[ppu_backdrop_index()] & 0x3F);
         int p0 = a < 1 ? 1 : a, p1 = b > 256 ? 256 : b;
         if (p0 <= p1) {
             // The pixel dots: no background, the counters count down (planes stay).
-            u8 *bg = &hw_frame_bg[line * 256 + p0 - 1];
-            if (p1 - p0 == 255) {
-                const u64 zero[2] = {0, 0};
-#pragma GCC unroll 16
-                for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
-            } else memset(bg, 0, (size_t)(p1 - p0 + 1));
+            zero_bytes(&hw_frame_bg[line * 256 + p0 - 1], p1 - p0 + 1);
             if (ppu_load8(ppu.spr_x)) {
                 int n = p1 - p0 + 1;
                 for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
@@ -77,34 +156,12 @@ void quiet_line(int a, int b, bool shown) {
         int o0 = a < 4 ? 4 : a, o1 = b > 259 ? 259 : b;
         if (o0 <= o1) {
             // Dot o sends out what dot o - 3 took in: before a, the delay line as it stood.
-            u16 e = ppu.emphasis;
-            if (ppu_pal()) e = (u16)((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
-            e = (u16)(e << 6);
-            u8 grey = ppu.greyscale ? 0x30 : 0x3F;
             u16 *out = &hw_frame_index[line * 256 - 4];
-            const u8 old[3] = {old0, old1, old2};
             int o = o0;
-            for (; o <= o1 && o - 3 < a; o++) out[o] = (u16)((old[a + 2 - o] & grey) | e);
-            // The rest is one colour, eight pixels a store.
-            u64 px4 = (u64)((backdrop & grey) | e) * 0x0001000100010001ull;
-            const u64 px8[2] = {px4, px4};
-            if (o == 4 && o1 == 259) {
-                // The whole line's pixels (the common case), unrolled.
-#pragma GCC unroll 32
-                for (int k = 0; k < 256; k += 8) memcpy(&out[4 + k], px8, 16);
-                o = 260;
-            }
-            for (; o + 7 <= o1; o += 8) memcpy(&out[o], px8, 16);
-            for (; o <= o1; o++) out[o] = (u16)px4;
+            for (; o <= o1 && o - 3 < a; o++) out[o] = (u16)((old[a + 2 - o] & q.grey) | q.e);
+            if (o <= o1) fill_pixels(&out[o], o1 - o + 1, q.px);
         }
-        if (a <= 1 && b >= 1) {
-            FrameLine &l = hw_frame_lines[line];
-            l.v = ppu.v;
-            l.fine_x = ppu.fine_x;
-            l.control = (u8)(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
-            l.mask = (u8)(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
-                          ppu.show_spr << 4 | ppu.emphasis << 5);
-        }
+        if (a <= 1 && b >= 1) quiet_store_record(line, quiet_line_record());
     }
     if (!shown && (line < 240 || line == ppu_prerender_line())) {
         // The rendering lines' sprite work with rendering off.
@@ -113,15 +170,15 @@ void quiet_line(int a, int b, bool shown) {
     }
     // The delay line takes in the backdrop at a visible line's pixel dots; every other dot
     // passes color[0] on unchanged. After dot b it holds what dots b, b-1, b-2, b-3 took in.
-    const u8 old[3] = {old0, old1, old2};
-    for (int k = 0; k < 4; k++) {
-        int d = b - k;
-        u8 x;
-        if (d < a) x = old[a - 1 - d];
-        else if (visible && a <= 256 && d >= 1) x = backdrop;
-        else x = old0;
-        c[k] = x;
-    }
+    // Dot 0 passes it on; from the first pixel dot on the stretch takes in the backdrop.
+    u32 w;
+    memcpy(&w, c, 4);
+    if (visible && a <= 256) {
+        const int p0 = a < 1 ? 1 : a;
+        w = delay_after(delay_after(w, p0 - a, old[0]), b - p0 + 1, q.backdrop);
+    } else
+        w = delay_after(w, b - a + 1, old[0]);
+    memcpy(c, &w, 4);
     if (a <= 1 && b >= 1) {
         if (line == 241) hw_frame_end_hit = hw_frame_done = 1;
         else if (line == ppu_prerender_line()) {
@@ -133,22 +190,69 @@ void quiet_line(int a, int b, bool shown) {
         }
     }
     if (b == 340 && line == (ppu_pal() ? 310 : 260)) ppu.odd_frame ^= 1;
-    ppu.overflow_late = ppu.overflow;
-    if (!shown) {
-        ppu.vbus = (u16)(ppu.v & 0x3FFF);
-        ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
-    }
     quiet_decay(b - a + 1);
     ppu.dot = (u16)b;
+}
+
+// Up to `most` whole lines, each from its wrap (the line before ran to dot 340) to its dot
+// 340: quiet_line(0, 340) in a loop, with what stays the same from line to line taken once.
+// After the first line the sprite counters are 0 (cleared at dot 339) and the delay line
+// holds one colour, so each further line is its pixels, its background flags and its record.
+// Stops before a wrap the run may not take; returns the lines run.
+u32 quiet_lines(u32 most, bool shown, const QuietColour &q) {
+    const int pre = ppu_prerender_line(), odd_line = ppu_pal() ? 310 : 260;
+    const FrameLine record = quiet_line_record();
+    const u64 px4 = (u64)q.px * 0x0001000100010001ull;
+    const u64 px8[2] = {px4, px4}, zero[2] = {0, 0};
+    const u32 fill4 = q.backdrop * 0x01010101u;
+    u8 *c = ppu.color;
+    u32 n = 0;
+    for (; n < most && quiet_wrap_ok(ppu.scanline, shown); n++) {
+        quiet_wrap();
+        const int line = ppu.scanline;
+        if (line < 240 && !shown) {
+            u16 *out = &hw_frame_index[line * 256];
+            u8 *bg = &hw_frame_bg[line * 256];
+#pragma GCC unroll 32
+            for (int k = 0; k < 256; k += 8) memcpy(out + k, px8, 16);
+#pragma GCC unroll 16
+            for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
+            quiet_store_record(line, record);
+            memcpy(c, &fill4, 4);
+        } else
+            c[3] = c[2] = c[1] = c[0];
+        if (!shown && (line < 240 || line == pre)) {
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+            memset(ppu.spr_x, 0, 8);
+        }
+        if (line == 241) hw_frame_end_hit = hw_frame_done = 1;
+        else if (line == pre) {
+            ppu.vblank = 0;
+            ppu.s0hit = 0;
+            ppu.s0hit_late = 0;
+            ppu.can_s0hit = 1;
+            ppu.overflow = 0;
+        } else if (line == odd_line)
+            ppu.odd_frame ^= 1;
+        quiet_decay(341);
+        ppu.dot = 340;
+    }
+    return n;
 }
 
 } // namespace
 
 u32 ppu_batch_quiet(u32 pairs, bool shown) {
+    const QuietColour q = quiet_colour();
     u32 done = 0;
     while (done < pairs) {
         int a = ppu.dot + 1;
         if (a > 340) {
+            if (pairs - done >= 341) {
+                u32 n = quiet_lines((pairs - done) / 341, shown, q);
+                done += n * 341;
+                if (n) continue;
+            }
             if (!quiet_wrap_ok(ppu.scanline, shown)) break;
             quiet_wrap();
             a = 0;
@@ -156,10 +260,15 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
         u32 left = pairs - done;
         int b = 340;
         if ((u32)(b - a + 1) > left) b = a + (int)left - 1;
-        quiet_line(a, b, shown);
+        quiet_line(a, b, shown, q);
         done += (u32)(b - a + 1);
     }
     if (!done) return 0;
+    ppu.overflow_late = ppu.overflow;
+    if (!shown) {
+        ppu.vbus = (u16)(ppu.v & 0x3FFF);
+        ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
+    }
     // The general dot ran the line edges (dots 340, 0, 1, 2) and left the mode to be decided;
     // rendering on, it decides the quiet mode again at once.
     int d = ppu.dot;
@@ -167,16 +276,14 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
     return done;
 }
 
-// Idle dots a..b (3 <= a <= b <= 339) of a visible or the pre-render line: see ppu_idle_dots.
+// Idle dots a..b (3 <= a <= b <= 339) of a visible or the pre-render line at the line's edges
+// (a pixel dot and a dot without one in the same stretch, the sprite work from dot 321): see
+// ppu_idle_dots.
 static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
     const int line = ppu.scanline;
     u8 *c = ppu.color;
     if (line < 240) {
-        const u8 backdrop = (u8)(ppu.palette[ppu_backdrop_index()] & 0x3F);
-        u16 e = ppu.emphasis;
-        if (ppu_pal()) e = (u16)((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
-        e = (u16)(e << 6);
-        const u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+        const QuietColour q = quiet_colour();
         u8 *bg = &hw_frame_bg[line * 256 - 1];
         u16 *out = &hw_frame_index[line * 256 - 4];
         int pixels = 0;
@@ -186,10 +293,10 @@ static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
             c[1] = c[0];
             if (d <= 256) {
                 bg[d] = 0;
-                c[0] = backdrop;
+                c[0] = q.backdrop;
                 pixels++;
             }
-            if (d >= 4 && d <= 259) out[d] = (u16)((c[3] & grey) | e);
+            if (d >= 4 && d <= 259) out[d] = (u16)((c[3] & q.grey) | q.e);
         }
         if (pixels && ppu_load8(ppu.spr_x))
             for (int s = 0; s < 8; s++)
@@ -215,14 +322,36 @@ static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
 void ppu_idle_dots(int n) {
     const int a = ppu.dot + 1, b = a + n - 1;
     const int line = ppu.scanline;
-    if (line >= 240 && line != ppu_prerender_line()) {
-        u8 *c = ppu.color;
-        if (n >= 3) c[3] = c[2] = c[1] = c[0];
-        else if (n == 2) {
-            c[3] = c[1];
-            c[2] = c[1] = c[0];
-        } else ppu_color_shift();
-    } else idle_dots_rendering_line(a, b);
+    u8 *c = ppu.color;
+    u32 w;
+    memcpy(&w, c, 4);
+    if (line < 240 && a >= 4 && b <= 256) {
+        // Pixel dots only (the common case): each sends out what the delay line held three
+        // dots before (n is at most 3, so all of it was there before the stretch) and takes
+        // in the backdrop.
+        const QuietColour q = quiet_colour();
+        u16 *out = &hw_frame_index[line * 256 + a - 4];
+        u8 *bg = &hw_frame_bg[line * 256 + a - 1];
+        out[0] = (u16)((c[2] & q.grey) | q.e);
+        bg[0] = 0;
+        if (n >= 2) {
+            out[1] = (u16)((c[1] & q.grey) | q.e);
+            bg[1] = 0;
+            if (n >= 3) {
+                out[2] = (u16)((c[0] & q.grey) | q.e);
+                bg[2] = 0;
+            }
+        }
+        w = delay_after(w, n, q.backdrop);
+        if (PQ_UNLIKELY(ppu_load8(ppu.spr_x)))
+            for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
+    } else if (line >= 240 && line != ppu_prerender_line()) {
+        w = delay_after(w, n, c[0]);
+    } else {
+        idle_dots_rendering_line(a, b);
+        memcpy(&w, c, 4);
+    }
+    memcpy(c, &w, 4);
     ppu.overflow_late = ppu.overflow;
     ppu.vbus = (u16)(ppu.v & 0x3FFF);
     ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;

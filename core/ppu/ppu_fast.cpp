@@ -189,8 +189,8 @@ template <bool Shown> struct PpuIdleMode {
     static PQ_INLINE void half() {}
 };
 
-int ppu_clock_cpu_tail(int alignment) {
-    if (!ppu_fast_paths) return 0;
+// The tail in the modes other than idle with nothing watching (ppu_clock_cpu_tail).
+static __attribute__((noinline)) int ppu_clock_cpu_tail_modes(int alignment) {
     int dot = ppu.dot;
     // Undecided with rendering off and nothing in flight, the dispatch decides idle at the
     // first dot, and the half-dots before it have nothing to do (a register access leaves the
@@ -204,12 +204,9 @@ int ppu_clock_cpu_tail(int alignment) {
     case DOT_IDLE: // idle and quiet dots 3-339 carry no line event
         if (dot < 2 || dot > 336) return 0;
         if (!hw_cart.ppu_watch && !hw_zapper.port && !cyc_bg_capture_on) {
-            // The dots at once around the sampling tick (the half-dots have nothing to do):
-            // one before it at alignments 1-3, two after it.
-            if (alignment & 3) ppu_idle_dots(1);
             ppu_nmi_sample();
             apu_sample_irq();
-            ppu_idle_dots(2);
+            ppu_idle_dots((alignment & 3) ? 3 : 2);
             return 1;
         }
         ppu_tail<PpuIdleMode<false>>(alignment);
@@ -220,4 +217,21 @@ int ppu_clock_cpu_tail(int alignment) {
         return 1;
     default: return 0;
     }
+}
+
+int ppu_clock_cpu_tail(int alignment) {
+    if (!ppu_fast_paths) return 0;
+    if (s_dot_kind == DOT_IDLE && (unsigned)(ppu.dot - 2) <= 334 &&
+        !(hw_cart.ppu_watch | hw_zapper.port | cyc_bg_capture_on)) {
+        // Idle dots 3-339 carry no line event; the dots run at once after the sampling tick
+        // (the half-dots have nothing to do): three at alignments 1-3, where the first comes
+        // before the tick, two at 0. An idle dot moves neither the vertical-blank flag nor the
+        // NMI enable, and no board IRQ here sees the picture processor, so the sample is the
+        // same either side.
+        ppu_nmi_sample();
+        apu_sample_irq();
+        ppu_idle_dots((alignment & 3) ? 3 : 2);
+        return 1;
+    }
+    return ppu_clock_cpu_tail_modes(alignment);
 }

@@ -144,6 +144,9 @@ const Row rows[] = {
     {"nes-test-roms/ppu_open_bus/ppu_open_bus.nes", 120, DRIVE_NONE, true},
     {"nes-test-roms/sprite_overflow_tests/2.Details.nes", 150, DRIVE_NONE, false},
     {"nes-test-roms/sprite_hit_tests_2005.10.05/07.screen_bottom.nes", 150, DRIVE_NONE, false},
+    // Rendering off with v in the palette, greyscale and emphasis, rendering on for a few
+    // lines and off mid-line: the quiet lines against the lockstep dots.
+    {"@quiet_fixture.nes", 200, DRIVE_NONE, true},
 };
 
 std::vector<u8> row_image(const std::string &path) {
@@ -205,7 +208,7 @@ TEST(CatchUpEquivalenceFull, WholeManifest) {
     for (std::string line; std::getline(manifest, line);) lines.push_back(line);
     const char *fixtures[] = {"@demo.nes", "@native_x1005_ops.nes", "@native_nrom_ops.nes",
                               "@native_ram_code.nes", "@mmc5_fixture.nes", "@mmc3_fixture.nes",
-                              "@mmc1_fixture.nes"};
+                              "@mmc1_fixture.nes", "@quiet_fixture.nes"};
     for (const char *f : fixtures) lines.push_back(std::string(f) + "\t\t\t\t\t\t600");
     int index = -1, ran = 0;
     for (const std::string &line : lines) {

@@ -15,3 +15,11 @@ if(TARGET test_core)
   add_custom_target(pelquin_dma_fixture DEPENDS ${_fx_dma})
   add_dependencies(test_core pelquin_dma_fixture)
 endif()
+# Rendering off with v in the palette, greyscale and emphasis, rendering on for a few lines
+# and off mid-line, at a different dot each frame: the quiet lines and the idle CPU-cycle dots
+# against the reference steps.
+pelquin_assemble(_fx_quiet quiet_fixture.nes ${_bfx}/quiet/quiet.s ${_bfx}/dma/dma.cfg)
+if(TARGET test_core)
+  add_custom_target(pelquin_quiet_fixture DEPENDS ${_fx_quiet})
+  add_dependencies(test_core pelquin_quiet_fixture)
+endif()

@@ -118,7 +118,7 @@ std::vector<Chunk> make_plan(u32 seed, u32 total) {
         // Mostly short chunks (a CPU cycle or a few), some of a line or more, a few whole
         // stretches of many lines.
         c.steps = r < 50 ? 1 + next(seed) % 24 : r < 85 ? 1 + next(seed) % 700 : 1 + next(seed) % 40000;
-        c.kind = next(seed) % 3 ? 0 : (u8)(1 + next(seed) % 12);
+        c.kind = next(seed) % 3 ? 0 : (u8)(1 + next(seed) % 14);
         c.value = (u8)next(seed);
         plan.push_back(c);
         sum += c.steps;
@@ -250,6 +250,7 @@ const BatchRow batch_rows[] = {
     {"nes-test-roms/sprite_hit_tests_2005.10.05/09.timing_basics.nes", 20},
     {"nes-test-roms/sprite_overflow_tests/3.Timing.nes", 20},
     {"nes-test-roms/ppu_open_bus/ppu_open_bus.nes", 20},
+    {"@quiet_fixture.nes", 10},
 };
 
 } // namespace

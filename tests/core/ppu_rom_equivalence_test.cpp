@@ -107,6 +107,10 @@ const EquivalenceRow equivalence_rows[] = {
     {"nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes", false},
     {"nes-test-roms/ppu_open_bus/ppu_open_bus.nes", false},
     {"nes-test-roms/sprite_hit_tests_2005.10.05/07.screen_bottom.nes", true},
+    // Rendering off: the idle CPU-cycle dots (NMI and sprite DMA every frame; v in the
+    // palette, greyscale and emphasis, rendering on for a few lines).
+    {"@native_x1005_ops.nes", false},
+    {"@quiet_fixture.nes", false},
 };
 
 } // namespace
@@ -116,9 +120,12 @@ class PpuRomEquivalence : public ::testing::TestWithParam<std::tuple<int, int>> 
 TEST_P(PpuRomEquivalence, FastPathsChangeNoFrame) {
     const EquivalenceRow &row = equivalence_rows[std::get<0>(GetParam())];
     int align = std::get<1>(GetParam());
+    // "@name" is a fixture built beside the tests, anything else a public test image.
     std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
-    std::vector<u8> image = test_file_bytes(root + "/" + row.image);
-    if (image.empty()) GTEST_SKIP() << "test image absent (" << root << "/" << row.image << ")";
+    std::string path = row.image[0] == '@' ? std::string(PELQUIN_BINARY_DIR) + "/roms/" + (row.image + 1)
+                                           : root + "/" + row.image;
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
     std::vector<FrameHashes> runs[2];
     for (int slow = 0; slow < 2; slow++) {
         cyc_render_capture_background(row.background_capture);

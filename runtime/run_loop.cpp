@@ -89,7 +89,7 @@ static PQ_INLINE void interpret(u16 pc) {
     else
         cyc_run_interp_prg_ram_cycles += spent;
     // A backward jump while the chips lag: perhaps a wait loop to run ahead (run_loop_wait.cpp).
-    if (PQ_UNLIKELY(cpu.pc <= pc) && hw_lazy) cyc_run_wait_back();
+    if (PQ_UNLIKELY(cpu.pc <= pc) && hw_lazy) cyc_run_wait_back(pc);
 }
 
 // A RAM view at pc, else the interpreter. Views exist only in a build that has them.

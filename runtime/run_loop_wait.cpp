@@ -15,8 +15,8 @@
 // short reads only) and the record unchanged, the loop is a fixed point.
 //
 // Examples: JMP to itself (AccuracyCoin's menu); LDA flag / BEQ back, waiting for an NMI
-// handler to change the flag (the demo). BIT $2002 / BPL back reads a register: not short,
-// never run ahead.
+// handler to change the flag (the demo). BIT $2002 / BPL back reads a register: not short;
+// its own form (run_loop_wait_poll.cpp) runs such polls ahead.
 #include "runtime/run_loop_wait.h"
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
@@ -39,7 +39,7 @@ constexpr u64 MARGIN = 9;
 
 } // namespace
 
-void cyc_run_wait_back() {
+void cyc_run_wait_back(u16 pc) {
     if (cyc_hooks_armed || cyc_run_miss || cyc_run_ram_miss || cyc_run_ram_opcodes ||
         cyc_cpu_ram_read_policy || cyc_cpu_rts_observer || cyc_mod_rom_read_overrides) {
         cpu_fast_clean = 0;
@@ -47,7 +47,12 @@ void cyc_run_wait_back() {
     }
     // cpu_fast_clean set: every instruction since the head ran as short reads, so the chips
     // still lag and the deadline is ahead.
-    if (cpu_fast_clean && memcmp(&cpu, &s_head.cpu, sizeof cpu) == 0) {
+    if (!cpu_fast_enabled) {
+        s_head.cycle = ~0ull; // the reference: nothing runs ahead
+        return;
+    }
+    const bool same = memcmp(&cpu, &s_head.cpu, sizeof cpu) == 0;
+    if (cpu_fast_clean && same) {
         const u64 k = hw.cycles - s_head.cycle;
         const u64 room = hw_deadline_cycle - hw.cycles;
         if (k && room > MARGIN + k) {
@@ -58,6 +63,8 @@ void cyc_run_wait_back() {
             hw.cycles += n * k;
             cyc_run_interp_rom_cycles += n * k;
         }
+    } else if (same && !cpu_fast_clean) {
+        cyc_run_wait_poll(pc, s_head.cycle, MARGIN);
     }
     s_head.cpu = cpu;
     s_head.cycle = hw.cycles;

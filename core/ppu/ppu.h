@@ -161,6 +161,9 @@ u8 ppu_read(u16 address);
 // (core/ppu/ppu_regs_fast.cpp): false where it must catch up first, else the value, the read's
 // effects applied as they stand once its dots run.
 bool ppu_read_status_lagging(u64 read_tick, u8 *value);
+// The last read it answered: its read_tick and hw_ppu_pos then (a wait loop run ahead
+// tells from them that no catch-up ran since).
+extern u64 ppu_status_lagging_tick, ppu_status_lagging_from;
 void ppu_write(u16 address, u8 value);
 void ppu_state_reloaded();
 u64 ppu_state_hash(u64 h);

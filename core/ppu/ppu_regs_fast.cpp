@@ -49,6 +49,8 @@ static bool overflow_fixed() {
     return found + sprites_in_range() < 8;
 }
 
+u64 ppu_status_lagging_tick = ~0ull, ppu_status_lagging_from;
+
 bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
     const PpuState &p = ppu;
     if (!ppu_batch_paths || !ppu_fast_paths || ppu_pal() || hw_extra_timing.count) return false;
@@ -81,6 +83,8 @@ bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
     ppu.io_bus = value;
     for (int b = 5; b < 8; b++) ppu.io_decay_deadline[b] = at + PPU_DECAY_DOTS;
     ppu_decay_recompute();
+    ppu_status_lagging_tick = read_tick;
+    ppu_status_lagging_from = hw_ppu_pos;
     *out = value;
     return true;
 }

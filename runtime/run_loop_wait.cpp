@@ -37,6 +37,18 @@ WaitHead s_head;
 // instructions after it see the same short-cycle test they would have.
 constexpr u64 MARGIN = 9;
 
+// The CPU record as it was at the head (20 bytes, compared in three words).
+PQ_INLINE bool same_record() {
+    static_assert(sizeof(CpuState) == 20);
+    u64 a[2], b[2];
+    u32 c, d;
+    memcpy(a, &cpu, 16);
+    memcpy(b, &s_head.cpu, 16);
+    memcpy(&c, (const u8 *)&cpu + 16, 4);
+    memcpy(&d, (const u8 *)&s_head.cpu + 16, 4);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (u64)(c ^ d)) == 0;
+}
+
 } // namespace
 
 void cyc_run_wait_back(u16 pc) {
@@ -45,17 +57,13 @@ void cyc_run_wait_back(u16 pc) {
         cpu_fast_clean = 0;
         return;
     }
-    // cpu_fast_clean set: every instruction since the head ran as short reads, so the chips
-    // still lag and the deadline is ahead.
-    if (!cpu_fast_enabled) {
-        s_head.cycle = ~0ull; // the reference: nothing runs ahead
-        return;
-    }
-    const bool same = memcmp(&cpu, &s_head.cpu, sizeof cpu) == 0;
-    if (cpu_fast_clean && same) {
-        const u64 k = hw.cycles - s_head.cycle;
+    if (!cpu_fast_enabled) return; // the reference: nothing runs ahead, cpu_fast_clean stays 0
+    const u64 k = hw.cycles - s_head.cycle;
+    if (cpu_fast_clean) {
+        // Every instruction since the head ran as short reads, so the chips still lag and the
+        // deadline is ahead.
         const u64 room = hw_deadline_cycle - hw.cycles;
-        if (k && room > MARGIN + k) {
+        if (k && room > MARGIN + k && same_record()) {
             // Every instruction of a clean iteration ran from PRG ROM: the run loop clears
             // cpu_fast_clean at a PC in RAM or PRG RAM, and a fetch from $2000-$5FFF is not a
             // short read.
@@ -63,7 +71,7 @@ void cyc_run_wait_back(u16 pc) {
             hw.cycles += n * k;
             cyc_run_interp_rom_cycles += n * k;
         }
-    } else if (same && !cpu_fast_clean) {
+    } else if (k >= WAIT_POLL_MIN_CYCLES && k <= WAIT_POLL_MAX_CYCLES && same_record()) {
         cyc_run_wait_poll(pc, s_head.cycle, MARGIN);
     }
     s_head.cpu = cpu;

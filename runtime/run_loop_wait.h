@@ -11,3 +11,5 @@ void cyc_run_wait_back(u16 pc);
 // unchanged; true when it ran iterations ahead, the last ending at least `margin` cycles
 // before the deadline.
 bool cyc_run_wait_poll(u16 branch_pc, u64 head_cycle, u64 margin);
+// The iterations it takes: a read and a branch, with an immediate compare between.
+constexpr u64 WAIT_POLL_MIN_CYCLES = 7, WAIT_POLL_MAX_CYCLES = 9;

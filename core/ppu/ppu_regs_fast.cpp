@@ -15,6 +15,8 @@
 // - no bit of the open bus decays before the read, and the read does not change whether the
 //   bus holds a 1 (the decay clock only runs then): the bits the read drives are refreshed
 //   at the read's own decay-clock value.
+// With rendering off and nothing in flight (ppu_is_blank) neither flag can change on any line
+// until a register write; AccuracyCoin runs most of its tests so.
 // The caller guarantees the chips lag and the read's cycle comes before the deadline.
 #include "core/ppu/ppu_internal.h"
 
@@ -61,7 +63,9 @@ bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
     const int line = p.scanline;
     if (line >= 262 || p.dot > 340) return false;
     const bool quiet_lines = line >= 240 && line < 261;
-    if (!quiet_lines) {
+    // Rendering off with nothing in flight (ppu_is_blank) runs no sprite work until a register
+    // write, and the loop's next write catches up first.
+    if (!quiet_lines && !ppu_is_blank()) {
         if (!ppu_render_settled()) return false;
         if (!p.s0hit && (p.show_spr | p.eval_spr | p.instant_spr)) return false;
         if (!overflow_fixed()) return false;
@@ -75,14 +79,20 @@ bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
     const u64 a = hw.align & 3;
     const u64 dots = ((read_tick + 7 + a + 3) >> 2) - ((hw_ppu_pos + a + 3) >> 2);
     const u64 at = p.io_decay_clock + (p.io_bus ? dots : 0);
-    for (int b = 0; b < 8; b++) {
+    // The dots step the bits only at io_next_deadline (ppu_decay_dot).
+    if (p.io_next_deadline <= at) return false;
+    // The refresh and ppu_decay_recompute in one: bits 5-7 move to at + PPU_DECAY_DOTS, the
+    // earliest of bits 0-4 still ahead may come first.
+    const u64 refreshed = at + PPU_DECAY_DOTS;
+    u64 next = refreshed;
+    for (int b = 0; b < 5; b++) {
         u64 d = p.io_decay_deadline[b];
-        if (d > p.io_decay_clock && d <= at) return false;
+        if (d > p.io_decay_clock && d < next) next = d;
     }
     ppu.addr_latch = 0;
     ppu.io_bus = value;
-    for (int b = 5; b < 8; b++) ppu.io_decay_deadline[b] = at + PPU_DECAY_DOTS;
-    ppu_decay_recompute();
+    for (int b = 5; b < 8; b++) ppu.io_decay_deadline[b] = refreshed;
+    ppu.io_next_deadline = next;
     ppu_status_lagging_tick = read_tick;
     ppu_status_lagging_from = hw_ppu_pos;
     *out = value;

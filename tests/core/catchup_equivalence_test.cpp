@@ -147,6 +147,9 @@ const Row rows[] = {
     // Rendering off with v in the palette, greyscale and emphasis, rendering on for a few
     // lines and off mid-line: the quiet lines against the lockstep dots.
     {"@quiet_fixture.nes", 200, DRIVE_NONE, true},
+    // Status and open-bus polls run ahead: every dot around the vertical blank's set, NMI on
+    // and off, an open-bus decay inside a wait, sprite 0 and overflow, sample fetches.
+    {"@cpu_wait_status.nes", 110, DRIVE_NONE, true},
 };
 
 std::vector<u8> row_image(const std::string &path) {

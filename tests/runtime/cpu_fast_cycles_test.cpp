@@ -5,7 +5,10 @@
 // The images mix RAM and ROM code with register polling, NMI and IRQ timing, DMC and OAM DMA,
 // and boards whose registers move CHR (MMC3, X1-005) or that see CPU reads (MMC5), on NTSC and
 // PAL; the wait-loop fixture (tests/roms/cpu_wait) leaves each kind of wait loop by an NMI, the
-// frame IRQ, the DMC IRQ under sample DMA or the MMC3 IRQ. One case per image and alignment.
+// frame IRQ, the DMC IRQ under sample DMA or the MMC3 IRQ; the register-poll fixture
+// (tests/roms/cpu_wait/status_polls.s) waits on $2002 and on the open bus at every dot around
+// the vertical blank's set, NMI on and off, through an open-bus decay and with sprite 0 and
+// overflow flags set mid-frame. One case per image and alignment.
 #include "core/bus.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_cycles_fast.h"
@@ -42,6 +45,8 @@ const Row rows[] = {
     {"@cpu_wait_mmc3.nes", 40, 0, 12},
     {"@cpu_wait_mmc3.nes", 40, 1, 12},
     {"@mmc5_fixture.nes", 40, 0, -1},
+    {"@cpu_wait_status.nes", 110, 0, 6},
+    {"@cpu_wait_status.nes", 110, 1, 5}, // PAL: sample fetches wait for an opcode fetch
 };
 
 struct Frame {

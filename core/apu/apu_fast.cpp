@@ -241,6 +241,112 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
     apu.put = (u8)(put ^ (k & 1));
 }
 
+// Gets until the DMC timer's next expiry (the get that finds it at 2 or less); from a reload
+// to the rate, the gets between two expiries.
+static PQ_INLINE u32 dmc_gets_to_expiry(u16 timer) {
+    return timer <= 2 ? 1u : (u32)(timer - 1) / 2 + 1;
+}
+
+// The DMC's output steps of a quiet stretch, the first on get g0 (counted from 1) and one every
+// period gets up to get `gets`, each as dmc_output_step takes it and followed by dmc_request:
+// a silent unit with an empty buffer in closed form, the others step by step. A step that ends
+// with a fetch request ends the stretch on its own cycle; returns the cycles run (k when none).
+static u32 dmc_expiries(u32 k, u32 gets, u32 g, u8 put) {
+    const u16 rate = apu.dmc_rate;
+    const u32 period = dmc_gets_to_expiry(rate);
+    u8 level = apu.dmc_level, shifter = apu.dmc_shifter, bits = apu.dmc_bits;
+    u8 silent = apu.dmc_silent, out_silent = apu.dmc_out_silent;
+    bool moved = false;
+    u32 ran = k;
+    for (;;) {
+        if (silent && !apu.dmc_have_buffer) {
+            // The level holds, the shifter only shifts, and each byte chooses silence again.
+            const u32 e = 1 + (gets - g) / period;
+            out_silent = 1;
+            shifter = e >= 8 ? 0 : (u8)(shifter >> e);
+            if (e >= bits) apu.implicit_abort_armed = 0;
+            bits = (u8)((bits + 8 - 1 - e % 8) % 8 + 1);
+            g += (e - 1) * period;
+            break;
+        }
+        out_silent = silent;
+        if (!silent) {
+            const u8 was = level;
+            if (shifter & 1) {
+                if (level <= 125) level += 2;
+            } else if (level >= 2) {
+                level -= 2;
+            }
+            moved |= level != was;
+        }
+        shifter >>= 1;
+        if (--bits == 0) {
+            bits = 8;
+            if (apu.dmc_have_buffer) {
+                // Settled: no fetch on this cycle, no cooldown.
+                shifter = apu.dmc_buffer;
+                apu.dmc_have_buffer = 0;
+                silent = 0;
+                // The finished sample's aborted fetch, else the fetch of the next byte.
+                const bool abort = apu.dmc_bytes == 0 && apu.implicit_abort_armed;
+                if (abort) apu.implicit_abort = 1;
+                apu.implicit_abort_armed = 0;
+                if (abort || (apu.dmc_playing && apu.dmc_bytes)) {
+                    apu.dmc_dma = 1;
+                    apu.dmc_dma_halt = 1;
+                    ran = 2 * (g - 1) + put + 1;
+                    gets = g;
+                    break;
+                }
+            } else {
+                silent = 1;
+                apu.implicit_abort_armed = 0;
+            }
+        }
+        if (gets - g < period) break;
+        g += period;
+    }
+    apu.dmc_timer = (u16)(rate - 2 * (gets - g));
+    apu.dmc_level = level;
+    apu.dmc_shifter = shifter;
+    apu.dmc_bits = bits;
+    apu.dmc_silent = silent;
+    apu.dmc_out_silent = out_silent;
+    if (moved) audio_mark_dirty();
+    return ran;
+}
+
+// Audio output off and the unit settled: of the whole unit only the frame counter and the DMC
+// move. k cycles that hold no frame counter step; returns the cycles run.
+static u32 quiet_stretch(u32 k) {
+    const u8 put = apu.put;
+    const u32 gets = (k + 1 - put) / 2;
+    const u32 g0 = dmc_gets_to_expiry(apu.dmc_timer);
+    u32 ran = k;
+    if (gets < g0)
+        apu.dmc_timer = (u16)(apu.dmc_timer - 2 * gets);
+    else
+        ran = dmc_expiries(k, gets, g0, put);
+    apu.counter = (u16)(apu.counter + ran);
+    apu.put = (u8)(put ^ (ran & 1));
+    return ran;
+}
+
+template <bool Sample> static void run_quiet(u64 n) {
+    while (n) {
+        u32 k = 0;
+        if (settled()) k = (u32)min32(frame_room(0xFF, apu.counter), n < 0x10000 ? (u32)n : 0x10000);
+        if (k == 0) {
+            apu_cycle();
+            k = 1;
+        } else {
+            k = quiet_stretch(k);
+        }
+        if (Sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
+        n -= k;
+    }
+}
+
 // With Sample, each cycle is followed by the clock's IRQ sample raising the frame output from
 // the flag (apu_catch_up's unit of a cycle). Inside a stretch flag and inhibit hold and nothing
 // reads the output, so one raise at its end is the same.
@@ -251,6 +357,10 @@ template <bool Sample> static void run_cycles(u64 n) {
             apu_cycle();
             if (Sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
         }
+        return;
+    }
+    if (!on) {
+        run_quiet<Sample>(n);
         return;
     }
     while (n) {

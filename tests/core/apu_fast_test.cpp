@@ -152,11 +152,19 @@ u32 random_gap(Rng &r) {
 }
 
 // One schedule; in lockstep with the same seed both variants cut the same segments, so their
-// logs of the lines the CPU sees compare one to one.
-std::vector<u64> drive(bool fast, u64 seed, u64 total) {
+// logs of the lines the CPU sees compare one to one. `action` runs the schedule's next access
+// and returns the cycles until the one after it.
+using Action = u32 (*)(Rng &r);
+
+u32 random_step(Rng &r) {
+    random_action(r);
+    return random_gap(r);
+}
+
+std::vector<u64> drive(bool fast, u64 seed, u64 total, Action action = random_step) {
     Rng act{seed * 0x9E3779B97F4A7C15ull + 1}, split{seed ^ 0xA5A5A5A5DEADBEEFull};
     std::vector<u64> log;
-    u64 now = 0, next_action = random_gap(act);
+    u64 now = 0, next_action = action == random_step ? random_gap(act) : 1;
     int dma_wait = 0;
     while (now < total) {
         u32 q = apu_quiet_cycles();
@@ -177,10 +185,7 @@ std::vector<u64> drive(bool fast, u64 seed, u64 total) {
             apu.dmc_dma = 0;
             dma_wait = 0;
         }
-        if (now == next_action) {
-            random_action(act);
-            next_action = now + random_gap(act);
-        }
+        if (now == next_action) next_action = now + action(act);
     }
     return log;
 }
@@ -247,6 +252,69 @@ TEST(ApuFastSchedule, ReferenceSwitchStepsEachCycle) {
     apu_audio_enable(false, 0);
 }
 
+// The DMC at every rate, looping, with its IRQ or plain, with short and long samples, under
+// each frame counter mode, the $4017 writes on put and get cycles, the IRQ acknowledged and the
+// sample restarted as a game's handler does: the catch-up body against the reference.
+struct DmcCase {
+    bool pal;
+    int rate; // 0: audio output off
+};
+const DmcCase dmc_cases[] = {{false, 0}, {true, 0}, {false, 48000}, {true, 44100}};
+
+u32 g_dmc_reg, g_dmc_step;
+
+u32 dmc_step(Rng &r) {
+    const u32 i = g_dmc_step++;
+    if (i == 0) {
+        apu_write(0x4010, (u8)g_dmc_reg);
+        apu_write(0x4011, (u8)r.below(128));
+        apu_write(0x4012, (u8)r.below(4));
+        apu_write(0x4013, (u8)(g_dmc_reg >> 8));
+        apu_write(0x4015, 0x10);
+        return 1;
+    }
+    switch (r.below(6)) {
+    case 0: apu_write(0x4017, (u8)(r.below(4) << 6)); break; // the parity falls as it may
+    case 1: apu_read_status(); break;
+    case 2: apu_write(0x4015, 0x10); break;
+    case 3: apu_write(0x4015, r.below(4) ? 0x10 : 0x00); break;
+    case 4: apu_write(0x4010, (u8)((g_dmc_reg & 0xC0) | r.below(16))); break;
+    default: apu_write(0x4011, (u8)r.below(128)); break;
+    }
+    return 1 + (r.below(3) ? r.below(20000) : r.below(9));
+}
+
+class ApuFastDmc : public ::testing::TestWithParam<int> {};
+
+TEST_P(ApuFastDmc, EveryRateLoopAndIrq) {
+    const DmcCase &c = dmc_cases[GetParam()];
+    for (u32 flags = 0; flags < 3; flags++)
+        for (u32 rate = 0; rate < 16; rate++)
+            for (u32 len = 0; len < 2; len++) {
+                rig_power_on(c.pal);
+                if (c.rate) {
+                    ASSERT_TRUE(apu_audio_enable(true, c.rate));
+                }
+                apu_write(0x4017, (u8)((rate & 3) << 6));
+                if (rate & 4) apu_cycle();
+                g_dmc_reg = (flags == 0 ? 0x80 : flags == 1 ? 0x40 : 0x00) | rate | (len ? 1 : 0) << 8;
+                const u64 seed = (u64)GetParam() << 16 | flags << 8 | rate << 1 | len;
+                save(g_saved);
+                g_dmc_step = 0;
+                std::vector<u64> ref_log = drive(false, seed, 150000, dmc_step);
+                save(g_ref);
+                restore(g_saved);
+                g_dmc_step = 0;
+                std::vector<u64> fast_log = drive(true, seed, 150000, dmc_step);
+                ASSERT_EQ(difference(g_ref), "") << "flags " << flags << " rate " << rate << " len " << len;
+                ASSERT_EQ(ref_log, fast_log) << "flags " << flags << " rate " << rate << " len " << len;
+                apu_audio_enable(false, 0);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApuFastDmc,
+                         ::testing::Range(0, (int)(sizeof dmc_cases / sizeof dmc_cases[0])));
+
 // ---- test images on the whole console ----
 
 // One frame of the image; `between` runs after every instruction.
@@ -263,9 +331,9 @@ template <typename F> void run_frame(F between) {
 }
 
 struct ImageRow {
-    const char *image; // under the test-image folder, or "demo" for the bundled demo
+    const char *image; // under the test-image folder, or "@name" for a fixture of this build
     bool pal;
-    int rate;
+    int rate; // 0: audio output off
 };
 
 const ImageRow image_rows[] = {
@@ -278,10 +346,20 @@ const ImageRow image_rows[] = {
     {"nes-test-roms/apu_test/rom_singles/8-dmc_rates.nes", true, 0},
     {"accuracycoin/AccuracyCoin.nes", false, 48000},
     {"accuracycoin/AccuracyCoin.nes", true, 0},
-    {"demo", false, 48000},
-    {"demo", true, 44100},
-    {"demo", false, 0},
+    {"@demo.nes", false, 48000},
+    {"@demo.nes", true, 44100},
+    {"@demo.nes", false, 0},
+    // The DMC playing at its fastest rate with its IRQ and the frame IRQ, every frame.
+    {"@native_x1005_ops.nes", false, 0},
+    {"@native_x1005_ops.nes", false, 48000},
+    {"@native_x1005_ops.nes", true, 0},
 };
+
+std::string image_path(const char *image) {
+    if (image[0] == '@') return std::string(PELQUIN_BINARY_DIR) + "/roms/" + (image + 1);
+    std::string root = getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
+    return root + "/" + image;
+}
 
 class ApuFastImage : public ::testing::TestWithParam<int> {};
 
@@ -289,14 +367,7 @@ class ApuFastImage : public ::testing::TestWithParam<int> {};
 // (up to two frames), then put back so the run goes on as if untouched.
 TEST_P(ApuFastImage, IsolatedStretchesMatch) {
     const ImageRow &row = image_rows[GetParam()];
-    std::string path;
-    if (std::string(row.image) == "demo") {
-        path = std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes";
-    } else {
-        std::string root =
-            getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
-        path = root + "/" + row.image;
-    }
+    const std::string path = image_path(row.image);
     std::vector<u8> image = test_file_bytes(path);
     if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
     char err[256];
@@ -346,7 +417,7 @@ struct WholeRun {
     std::vector<i16> samples;
 };
 
-WholeRun run_whole(const std::vector<u8> &image, bool pal, bool fast, int frames) {
+WholeRun run_whole(const std::vector<u8> &image, bool pal, int rate, bool fast, int frames) {
     WholeRun out;
     char err[256];
     if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
@@ -357,7 +428,9 @@ WholeRun run_whole(const std::vector<u8> &image, bool pal, bool fast, int frames
     cyc_set_region(pal ? 1 : 0);
     cyc_power_on(1);
     cpu_power_on();
-    EXPECT_TRUE(apu_audio_enable(true, 48000));
+    if (rate) {
+        EXPECT_TRUE(apu_audio_enable(true, rate));
+    }
     static i16 buf[AUDIO_RING_SIZE];
     for (int f = 0; f < frames; f++) {
         run_frame([] {});
@@ -376,22 +449,15 @@ class ApuFastWhole : public ::testing::TestWithParam<int> {};
 
 TEST_P(ApuFastWhole, ScheduledRunsMatchTheReferenceBody) {
     const ImageRow &row = image_rows[GetParam()];
-    std::string path;
-    if (std::string(row.image) == "demo") {
-        path = std::string(PELQUIN_BINARY_DIR) + "/roms/demo.nes";
-    } else {
-        std::string root =
-            getenv("PELQUIN_TESTROMS") ? getenv("PELQUIN_TESTROMS") : PELQUIN_TESTROMS_DIR;
-        path = root + "/" + row.image;
-    }
+    const std::string path = image_path(row.image);
     std::vector<u8> image = test_file_bytes(path);
     if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
-    WholeRun ref = run_whole(image, row.pal, false, 60);
-    WholeRun fast = run_whole(image, row.pal, true, 60);
+    WholeRun ref = run_whole(image, row.pal, row.rate, false, 60);
+    WholeRun fast = run_whole(image, row.pal, row.rate, true, 60);
     ASSERT_EQ(ref.hashes.size(), fast.hashes.size());
     for (size_t f = 0; f < ref.hashes.size(); f++)
         ASSERT_EQ(ref.hashes[f], fast.hashes[f]) << row.image << " frame " << f;
-    EXPECT_GT(ref.samples.size(), 0u);
+    EXPECT_EQ(ref.samples.size() > 0, row.rate != 0);
     EXPECT_TRUE(ref.samples == fast.samples) << row.image << ": output samples differ";
 }
 

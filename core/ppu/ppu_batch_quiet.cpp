@@ -19,6 +19,10 @@
 
 namespace {
 
+__attribute__((noinline)) void decay_dots(int n) {
+    for (int i = 0; i < n; i++) ppu_decay_dot();
+}
+
 // The open-bus decay clock over n dots (as ppu_batch.cpp): a deadline inside is met dot by dot.
 PQ_INLINE void quiet_decay(int n) {
     if (!ppu.io_bus) return;
@@ -26,7 +30,12 @@ PQ_INLINE void quiet_decay(int n) {
         ppu.io_decay_clock += (u64)n;
         return;
     }
-    for (int i = 0; i < n; i++) ppu_decay_dot();
+    decay_dots(n);
+}
+
+// The sprite counters over n pixel dots: each counts down to 0.
+__attribute__((noinline)) void count_down_sprites(int n) {
+    for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
 }
 
 // Whether the run may take the dot that wraps `line` into the next one.
@@ -148,10 +157,7 @@ void quiet_line(int a, int b, bool shown, const QuietColour &q) {
         if (p0 <= p1) {
             // The pixel dots: no background, the counters count down (planes stay).
             zero_bytes(&hw_frame_bg[line * 256 + p0 - 1], p1 - p0 + 1);
-            if (ppu_load8(ppu.spr_x)) {
-                int n = p1 - p0 + 1;
-                for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
-            }
+            if (ppu_load8(ppu.spr_x)) count_down_sprites(p1 - p0 + 1);
         }
         int o0 = a < 4 ? 4 : a, o1 = b > 259 ? 259 : b;
         if (o0 <= o1) {
@@ -278,7 +284,7 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
 
 // Idle dots a..b (3 <= a <= b <= 339) of a visible or the pre-render line at the line's edges
 // (a pixel dot and a dot without one in the same stretch, the sprite work from dot 321): see
-// ppu_idle_dots.
+// idle_dots.
 static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
     const int line = ppu.scanline;
     u8 *c = ppu.color;
@@ -298,9 +304,7 @@ static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
             }
             if (d >= 4 && d <= 259) out[d] = (u16)((c[3] & q.grey) | q.e);
         }
-        if (pixels && ppu_load8(ppu.spr_x))
-            for (int s = 0; s < 8; s++)
-                ppu.spr_x[s] = (u8)(ppu.spr_x[s] > pixels ? ppu.spr_x[s] - pixels : 0);
+        if (pixels && ppu_load8(ppu.spr_x)) count_down_sprites(pixels);
     } else {
         for (int d = a; d <= b; d++) {
             c[3] = c[2];
@@ -314,39 +318,31 @@ static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
     }
 }
 
-// n (1-3) idle dots inside a line (the next dot 3 or later, the last 339 at most) as the
+// N (2 or 3) idle dots inside a line (the next dot 3 or later, the last 339 at most) as the
 // lockstep clock's CPU-cycle tail runs them one by one (ppu_idle_dot of ppu_fast.cpp with
 // rendering off): the same work without the per-dot line tests, the light gun and the
 // background capture (the caller runs those dot by dot). Outside the rendering lines only the
 // delay line moves.
-void ppu_idle_dots(int n) {
-    const int a = ppu.dot + 1, b = a + n - 1;
+template <int N> static PQ_INLINE void idle_dots() {
+    const int a = ppu.dot + 1, b = a + N - 1;
     const int line = ppu.scanline;
     u8 *c = ppu.color;
     u32 w;
     memcpy(&w, c, 4);
     if (line < 240 && a >= 4 && b <= 256) {
         // Pixel dots only (the common case): each sends out what the delay line held three
-        // dots before (n is at most 3, so all of it was there before the stretch) and takes
-        // in the backdrop.
+        // dots before (all of it was there before the stretch) and takes in the backdrop.
         const QuietColour q = quiet_colour();
         u16 *out = &hw_frame_index[line * 256 + a - 4];
         u8 *bg = &hw_frame_bg[line * 256 + a - 1];
-        out[0] = (u16)((c[2] & q.grey) | q.e);
-        bg[0] = 0;
-        if (n >= 2) {
-            out[1] = (u16)((c[1] & q.grey) | q.e);
-            bg[1] = 0;
-            if (n >= 3) {
-                out[2] = (u16)((c[0] & q.grey) | q.e);
-                bg[2] = 0;
-            }
+        for (int i = 0; i < N; i++) {
+            out[i] = (u16)((c[2 - i] & q.grey) | q.e);
+            bg[i] = 0;
         }
-        w = delay_after(w, n, q.backdrop);
-        if (PQ_UNLIKELY(ppu_load8(ppu.spr_x)))
-            for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > n ? ppu.spr_x[s] - n : 0);
+        w = w << (8 * N) | ((q.backdrop * 0x01010101u) & ((1u << (8 * N)) - 1));
+        if (PQ_UNLIKELY(ppu_load8(ppu.spr_x))) count_down_sprites(N);
     } else if (line >= 240 && line != ppu_prerender_line()) {
-        w = delay_after(w, n, c[0]);
+        w = w << (8 * N) | ((c[0] * 0x01010101u) & ((1u << (8 * N)) - 1));
     } else {
         idle_dots_rendering_line(a, b);
         memcpy(&w, c, 4);
@@ -355,6 +351,9 @@ void ppu_idle_dots(int n) {
     ppu.overflow_late = ppu.overflow;
     ppu.vbus = (u16)(ppu.v & 0x3FFF);
     ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
-    quiet_decay(n);
+    quiet_decay(N);
     ppu.dot = (u16)b;
 }
+
+void ppu_idle_dots2() { idle_dots<2>(); }
+void ppu_idle_dots3() { idle_dots<3>(); }

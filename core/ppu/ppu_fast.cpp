@@ -206,7 +206,8 @@ static __attribute__((noinline)) int ppu_clock_cpu_tail_modes(int alignment) {
         if (!hw_cart.ppu_watch && !hw_zapper.port && !cyc_bg_capture_on) {
             ppu_nmi_sample();
             apu_sample_irq();
-            ppu_idle_dots((alignment & 3) ? 3 : 2);
+            if (alignment & 3) ppu_idle_dots3();
+            else ppu_idle_dots2();
             return 1;
         }
         ppu_tail<PpuIdleMode<false>>(alignment);
@@ -230,7 +231,8 @@ int ppu_clock_cpu_tail(int alignment) {
         // same either side.
         ppu_nmi_sample();
         apu_sample_irq();
-        ppu_idle_dots((alignment & 3) ? 3 : 2);
+        if (alignment & 3) ppu_idle_dots3();
+            else ppu_idle_dots2();
         return 1;
     }
     return ppu_clock_cpu_tail_modes(alignment);

@@ -188,6 +188,7 @@ void ppu_palette_corrupt();
 // shown, a quiet dot, runs at most `pairs` dot + half-dot pairs through whole lines and their
 // edges; returns how many, 0 when the next dot is an event it leaves to the reference.
 u32 ppu_batch_quiet(u32 pairs, bool shown);
-// n (1-3) idle dots within a line, the next at least dot 3 and the last at most 339, without the
-// light gun's or the background capture's per-dot work.
-void ppu_idle_dots(int n);
+// Two or three idle dots within a line, the next at least dot 3 and the last at most 339,
+// without the light gun's or the background capture's per-dot work.
+void ppu_idle_dots2();
+void ppu_idle_dots3();

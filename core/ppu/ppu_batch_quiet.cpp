@@ -318,41 +318,73 @@ static __attribute__((noinline)) void idle_dots_rendering_line(int a, int b) {
     }
 }
 
+// What idle dots a..b leave beyond the delay line and the pixels: the bus follows v, the open
+// bus decays, the dot counter moves on.
+template <int N> static PQ_INLINE void idle_dots_end(int b) {
+    ppu.overflow_late = ppu.overflow;
+    ppu.vbus = (u16)(ppu.v & 0x3FFF);
+    ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
+    ppu.dot = (u16)b;
+    quiet_decay(N);
+}
+
+// Idle dots at a rendering line's edges (see idle_dots), whole.
+template <int N> static __attribute__((noinline)) void idle_dots_edge(int a, int b) {
+    idle_dots_rendering_line(a, b);
+    idle_dots_end<N>(b);
+}
+
+// The sprite counters over N pixel dots and the rest of the dots' work (see idle_dots).
+template <int N> static __attribute__((noinline)) void idle_dots_counting(int b) {
+    count_down_sprites(N);
+    idle_dots_end<N>(b);
+}
+
+// Pixel dots only (the common case of idle_dots): each sends out what the delay line held
+// three dots before (all of it was there before the stretch) and takes in the backdrop.
+template <int N> static __attribute__((noinline)) void idle_dots_pixels(int a, int b, int line) {
+    const QuietColour q = quiet_colour();
+    u8 *c = ppu.color;
+    u32 w;
+    memcpy(&w, c, 4);
+    u16 *out = &hw_frame_index[line * 256 + a - 4];
+    u8 *bg = &hw_frame_bg[line * 256 + a - 1];
+    for (int i = 0; i < N; i++) {
+        out[i] = (u16)((c[2 - i] & q.grey) | q.e);
+        bg[i] = 0;
+    }
+    w = w << (8 * N) | ((q.backdrop * 0x01010101u) & ((1u << (8 * N)) - 1));
+    memcpy(c, &w, 4);
+    if (PQ_UNLIKELY(ppu_load8(ppu.spr_x))) {
+        idle_dots_counting<N>(b);
+        return;
+    }
+    idle_dots_end<N>(b);
+}
+
 // N (2 or 3) idle dots inside a line (the next dot 3 or later, the last 339 at most) as the
 // lockstep clock's CPU-cycle tail runs them one by one (ppu_idle_dot of ppu_fast.cpp with
 // rendering off): the same work without the per-dot line tests, the light gun and the
 // background capture (the caller runs those dot by dot). Outside the rendering lines only the
-// delay line moves.
+// delay line moves. Whatever needs a call is left to the end, so that the common dots need no
+// stack frame.
 template <int N> static PQ_INLINE void idle_dots() {
     const int a = ppu.dot + 1, b = a + N - 1;
     const int line = ppu.scanline;
     u8 *c = ppu.color;
     u32 w;
     memcpy(&w, c, 4);
-    if (line < 240 && a >= 4 && b <= 256) {
-        // Pixel dots only (the common case): each sends out what the delay line held three
-        // dots before (all of it was there before the stretch) and takes in the backdrop.
-        const QuietColour q = quiet_colour();
-        u16 *out = &hw_frame_index[line * 256 + a - 4];
-        u8 *bg = &hw_frame_bg[line * 256 + a - 1];
-        for (int i = 0; i < N; i++) {
-            out[i] = (u16)((c[2 - i] & q.grey) | q.e);
-            bg[i] = 0;
-        }
-        w = w << (8 * N) | ((q.backdrop * 0x01010101u) & ((1u << (8 * N)) - 1));
-        if (PQ_UNLIKELY(ppu_load8(ppu.spr_x))) count_down_sprites(N);
-    } else if (line >= 240 && line != ppu_prerender_line()) {
+    if (line >= 240 && line != ppu_prerender_line()) {
         w = w << (8 * N) | ((c[0] * 0x01010101u) & ((1u << (8 * N)) - 1));
-    } else {
-        idle_dots_rendering_line(a, b);
-        memcpy(&w, c, 4);
+        memcpy(c, &w, 4);
+        idle_dots_end<N>(b);
+        return;
     }
-    memcpy(c, &w, 4);
-    ppu.overflow_late = ppu.overflow;
-    ppu.vbus = (u16)(ppu.v & 0x3FFF);
-    ppu.pal_enable = (ppu.v & 0x3F00) == 0x3F00;
-    quiet_decay(N);
-    ppu.dot = (u16)b;
+    if (line >= 240 || a < 4 || b > 256) {
+        idle_dots_edge<N>(a, b);
+        return;
+    }
+    idle_dots_pixels<N>(a, b, line);
 }
 
 void ppu_idle_dots2() { idle_dots<2>(); }

@@ -138,11 +138,21 @@ static PQ_INLINE u16 noise_step(u16 s, int tap) {
     return (u16)(s >> 1 | ((s ^ (s >> tap)) & 1) << 14);
 }
 
+// e steps of the shift register. Each step shifts right and feeds bit 0 ^ bit tap into bit 14,
+// so the register holds 15 consecutive bits of one sequence, and up to 15 - tap steps at once
+// take the new bits from the old ones: x >> n with (x ^ x >> tap)'s low n bits on top.
 static void noise_steps(u32 e) {
-    u16 s = apu.noise_shift;
+    u32 s = apu.noise_shift;
     const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
-    while (e--) s = noise_step(s, tap);
-    apu.noise_shift = s;
+    const u32 most = (u32)(15 - tap);
+    for (; e && (s & 0x8000); e--) s = noise_step((u16)s, tap); // a restored stray bit 15
+    while (e) {
+        const u32 n = e < most ? e : most;
+        const u32 fb = (s ^ s >> tap) & ((1u << n) - 1);
+        s = (s >> n) | fb << (15 - n);
+        e -= n;
+    }
+    apu.noise_shift = (u16)s;
 }
 
 // k cycles of output: audio_cycle's arithmetic, cycle by cycle, on locals. The mix holds
@@ -204,6 +214,122 @@ template <bool Noise> static void mix_stretch(u32 k) {
     }
 }
 
+// On the grid of 2^-31 and below 2^20: sums of such values, a few hundred at a time, are exact
+// in a double. The mixer's values are floats that are 0 or at least 2^-8 (its tables' smallest
+// entries are above 0.0066), so they lie on it.
+static PQ_INLINE bool on_grid(double v) {
+    const double t = v * 2147483648.0;
+    return v < 1048576.0 && v > -1048576.0 && t == (double)(i64)t;
+}
+
+// The output position counts CPU cycles in a double: each cycle adds 1.0, and the cycle that
+// reaches the sample length emits and subtracts it. Within a power-of-two range every addition
+// is exact; the one that crosses into the next range rounds to that range's coarser step (to
+// even on a tie). With the length at least 2 and the position on the grid of 2^-52 (it starts
+// at 0 and every subtraction is exact), the position is an integer count of 2^-52 units, P, and
+// the additions are integer ones, the crossings done as the double would do them.
+constexpr u64 POS_ONE = 1ull << 52;
+
+// The addition of 1.0 that crosses from the range of bit h (P in [2^h, 2^(h+1))) into the next.
+static PQ_INLINE u64 pos_cross(u64 v, int h) {
+    const u64 half = 1ull << (h - 52); // the old step; the new one is twice it
+    if (v & half) v = (v & (half << 1)) ? v + half : v - half;
+    return v;
+}
+
+// Steps the position over at most k cycles, stopping after the cycle that reaches the length
+// S (emit set); returns the cycles stepped.
+static u32 pos_steps(u64 &P, u64 S, u32 k, bool &emit) {
+    u32 m = 0;
+    emit = false;
+    while (m < k) {
+        if (P < POS_ONE) {
+            P += POS_ONE; // into [1, 2): exact
+            m++;
+            if (P >= S) break;
+            continue;
+        }
+        const int h = 63 - __builtin_clzll(P);
+        const u64 top = 2ull << h;
+        // Exact additions while below top: P + i * ONE < top.
+        const u64 j = (top - 1 - P) >> 52;
+        const u32 left = k - m;
+        const u64 t = j < left ? j : left;
+        if (t && P + t * POS_ONE >= S) {
+            const u64 i = (S - P + POS_ONE - 1) >> 52;
+            P += i * POS_ONE;
+            m += (u32)i;
+            emit = true;
+            P -= S;
+            return m;
+        }
+        P += t * POS_ONE;
+        m += (u32)t;
+        if (m == k) return m;
+        P = pos_cross(P + POS_ONE, h);
+        m++;
+        if (P >= S) break;
+    }
+    if (P >= S) {
+        emit = true;
+        P -= S;
+    }
+    return m;
+}
+
+// A whole sample from a position below 1.0 (just after an emit): step 1 is exact, the steps
+// 2, 4, .., 2^E cross into the ranges up to the length's (S in [2^(52+E), 2^(53+E))), and each
+// crossing only looks at and moves the low bits; the length is then reached at a step found by
+// one division. Returns the sample's cycles.
+static PQ_INLINE u32 pos_sample(u64 &P, u64 S, int hs) {
+    u64 x = P + POS_ONE;
+    for (int h = 52; h < hs; h++) x = pos_cross(x, h);
+    const u64 d = S > x ? (S - x + POS_ONE - 1) >> 52 : 0;
+    P = x + d * POS_ONE - S;
+    return (u32)d + 1;
+}
+
+// k cycles of output at one mix. The reference adds the same value once per cycle; with the value
+// and the running sum on the grid every partial sum is exact, so m cycles add m * value at once.
+static void mix_constant(u32 k) {
+    audio_mix_update();
+    const double add = audio.mix + hw_cart_audio_level();
+    const double step = audio.cycles_per_sample;
+    const double pu = audio.position * 4503599627370496.0;
+    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(audio.sum) || step < 2.0 ||
+        step >= 256.0 || !(pu >= 0 && pu < 4503599627370496.0 * 256.0) || pu != (double)(u64)pu) {
+        mix_stretch<false>(k);
+        return;
+    }
+    const u64 S = (u64)(step * 4503599627370496.0);
+    const int hs = 63 - __builtin_clzll(S);
+    u64 P = (u64)pu;
+    double sum = audio.sum;
+    u32 count = audio.count;
+    while (k) {
+        bool emit;
+        u32 m;
+        if (P < POS_ONE && k > (u32)step + 1) {
+            m = pos_sample(P, S, hs);
+            emit = true;
+        } else {
+            m = pos_steps(P, S, k, emit);
+        }
+        sum += (double)m * add;
+        count += m;
+        k -= m;
+        if (emit) {
+            double avg = sum / count;
+            sum = 0;
+            count = 0;
+            audio_emit(avg);
+        }
+    }
+    audio.sum = sum;
+    audio.position = (double)P / 4503599627370496.0;
+    audio.count = count;
+}
+
 static void dmc_idle_steps(u32 gets) {
     // The timer as a countdown of safe get cycles.
     u16 t = (u16)(apu.dmc_timer / 2 - 1);
@@ -233,7 +359,7 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
         countdown(apu.tri_timer, triangle_period(), k);
         if (fx.noise) {
             noise_steps(countdown(apu.noise_timer, (u32)(apu.noise_period - 1), k));
-            mix_stretch<false>(k);
+            mix_constant(k);
         } else {
             mix_stretch<true>(k);
         }

@@ -259,7 +259,10 @@ struct DmcCase {
     bool pal;
     int rate; // 0: audio output off
 };
-const DmcCase dmc_cases[] = {{false, 0}, {true, 0}, {false, 48000}, {true, 44100}};
+// The output rates include the ends of the range and lengths of odd binary expansions: the
+// output position's roundings as it counts cycles differ with each.
+const DmcCase dmc_cases[] = {{false, 0},     {true, 0},      {false, 48000}, {true, 44100},
+                             {false, 8000},  {true, 192000}, {false, 22050}, {true, 31999}};
 
 u32 g_dmc_reg, g_dmc_step;
 

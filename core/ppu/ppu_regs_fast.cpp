@@ -65,7 +65,7 @@ bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
     const bool quiet_lines = line >= 240 && line < 261;
     // Rendering off with nothing in flight (ppu_is_blank) runs no sprite work until a register
     // write, and the loop's next write catches up first.
-    if (!quiet_lines && !ppu_is_blank()) {
+    if (!quiet_lines && !(!ppu_show_any() && ppu_is_blank())) {
         if (!ppu_render_settled()) return false;
         if (!p.s0hit && (p.show_spr | p.eval_spr | p.instant_spr)) return false;
         if (!overflow_fixed()) return false;

@@ -57,7 +57,6 @@ void cyc_run_wait_back(u16 pc) {
         cpu_fast_clean = 0;
         return;
     }
-    if (!cpu_fast_enabled) return; // the reference: nothing runs ahead, cpu_fast_clean stays 0
     const u64 k = hw.cycles - s_head.cycle;
     if (cpu_fast_clean) {
         // Every instruction since the head ran as short reads, so the chips still lag and the
@@ -71,7 +70,10 @@ void cyc_run_wait_back(u16 pc) {
             hw.cycles += n * k;
             cyc_run_interp_rom_cycles += n * k;
         }
-    } else if (k >= WAIT_POLL_MIN_CYCLES && k <= WAIT_POLL_MAX_CYCLES && same_record()) {
+    } else if (k - WAIT_POLL_MIN_CYCLES <= WAIT_POLL_MAX_CYCLES - WAIT_POLL_MIN_CYCLES &&
+               cpu_fast_enabled && same_record()) {
+        // A register poll of 7-9 cycles (run_loop_wait_poll.cpp); never under
+        // PELQUIN_CPU_REFERENCE=1 (cpu_fast_enabled 0), which runs every iteration.
         cyc_run_wait_poll(pc, s_head.cycle, MARGIN);
     }
     s_head.cpu = cpu;

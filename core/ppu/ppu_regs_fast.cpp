@@ -51,11 +51,15 @@ static bool overflow_fixed() {
     return found + sprites_in_range() < 8;
 }
 
-u64 ppu_status_lagging_tick = ~0ull, ppu_status_lagging_from;
+u64 ppu_status_lagging_tick = ~0ull, ppu_status_lagging_from = ~0ull;
 
-bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
+// Whether the flags are fixed up to the deadline depends on the picture processor's state
+// alone, which nothing changes between two reads of one lag (any other register access
+// catches up first, and the lag then restarts at a later hw_ppu_pos); an answered read changes
+// only the latch, the bus and its decay deadlines. So a read from the position the last
+// answered one lagged from skips the test (ppu_power_on and ppu_state_reloaded forget it).
+static bool flags_fixed() {
     const PpuState &p = ppu;
-    if (!ppu_batch_paths || !ppu_fast_paths || ppu_pal() || hw_extra_timing.count) return false;
     if (p.vblank | p.vset | p.vset_latch2 | p.vblank_pending | p.read2002) return false;
     if (!p.vset_latch1) return false;
     if (p.s0hit_pending1 | p.s0hit_pending2) return false;
@@ -70,6 +74,13 @@ bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
         if (!p.s0hit && (p.show_spr | p.eval_spr | p.instant_spr)) return false;
         if (!overflow_fixed()) return false;
     }
+    return true;
+}
+
+bool ppu_read_status_lagging(u64 read_tick, u8 *out) {
+    const PpuState &p = ppu;
+    if (!ppu_batch_paths || !ppu_fast_paths || ppu_pal() || hw_extra_timing.count) return false;
+    if (ppu_status_lagging_from != hw_ppu_pos && !flags_fixed()) return false;
     // The decay clock counts the dots at which the bus holds a 1. Dots from the picture
     // processor's position to the read's refresh point: ticks [hw_ppu_pos, read_tick + 7)
     // where (tick + alignment) % 4 == 0. The lagging dots run after the read's bus, so the

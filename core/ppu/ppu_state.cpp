@@ -64,6 +64,7 @@ void ppu_power_on() {
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
     ppu.io_next_deadline = PPU_NO_DEADLINE;
+    ppu_status_lagging_tick = ppu_status_lagging_from = ~0ull;
     ppu.odd_frame = 1;
     memset(ppu.oam2, 0xFF, sizeof ppu.oam2);
     for (int i = 0; i < 2048; i++) {
@@ -76,6 +77,7 @@ void ppu_power_on() {
 
 void ppu_state_reloaded() {
     hw_sched_reset();
+    ppu_status_lagging_tick = ppu_status_lagging_from = ~0ull;
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
     cart_fetch_reset();

@@ -72,6 +72,8 @@ PQ_INLINE void hw_cycle_start(u16 address, int kind) {
     cpu_opcode_fetch = kind == CYCLE_FETCH;
     if (PQ_LIKELY(hw_lazy)) {
         hw.tick = 0;
+        // 2: the audio unit runs cycle by cycle towards a sample fetch (core/apu/apu_dma_dmc.cpp).
+        if (PQ_UNLIKELY(hw_lazy != 1)) dma_lag_cycle();
         return;
     }
     if (PQ_UNLIKELY(hw_isolated)) {

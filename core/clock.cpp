@@ -140,6 +140,9 @@ static void pal_phase_of(u64 c) {
 // Closing lagging cycle c - 1 (hw.cycles already c) when cycle c is the deadline's: the chips
 // reach tick 0 of c, which then runs in step.
 void hw_sched_wake() {
+    // The audio unit's deadline with the picture processor's far: a sample fetch may run
+    // without the picture processor (core/apu/apu_dma_dmc.cpp).
+    if (dma_lag_wake()) return;
     const u64 c = hw.cycles;
     pal_phase_of(c);
     ppu_catch_up(c * ticks_per_cycle());

@@ -144,6 +144,13 @@ void dma_end_of_cycle();
 bool dma_sprite_fast();
 extern u8 dma_fast_enabled;
 extern u64 dma_fast_runs; // DMAs run at once, for the tests
+// Sample DMA with the picture processor lagging (core/apu/apu_dma_dmc.cpp): at the scheduler's
+// wake for the audio unit's deadline, true when the audio unit takes the next cycle alone
+// (hw_lazy = 2); dma_lag_cycle opens each such cycle. The counts are for the tests.
+bool dma_lag_wake();
+void dma_lag_cycle();
+extern u64 dma_dmc_fast_runs; // sprite DMAs with sample fetches inside, run at once
+extern u64 dma_lag_fetches;   // sample fetches run while the picture processor lagged
 bool apu_irq_output();
 
 // Catch-up (core/apu/apu_catchup.cpp): apu_pos is the CPU cycle whose unit runs next while

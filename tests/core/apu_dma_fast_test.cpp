@@ -1,66 +1,33 @@
-// The sprite DMA at once (core/apu/apu_dma_fast.cpp) against the per-cycle DMA: the same image
-// runs with each, and every frame's CPU, picture processor, audio unit, board and memory
-// hashes, the picture and the audio samples must agree. The fixture puts the DMA early and late
-// in vertical blank (into the pre-render line), in the visible lines with rendering off, from
-// RAM and ROM, at odd and even cycles and with DMC fetches inside; PAL refuses the fast form
-// but must still agree. The fast form must also have run where it can.
+// The fast DMA forms against the per-cycle DMA: the sprite DMA at once
+// (core/apu/apu_dma_fast.cpp), the sprite DMA with sample fetches inside and the sample fetch
+// while the picture processor lags (core/apu/apu_dma_dmc.cpp). The same image runs with each,
+// and every frame's CPU, picture processor, audio unit, board and memory hashes, the picture
+// and the audio samples must agree. The fixture puts the DMA early and late in vertical blank
+// (into the pre-render line), in the visible lines with rendering off, from RAM and ROM, at odd
+// and even cycles and with DMC fetches inside, then sweeps sample fetches over every position
+// inside a sprite DMA and under reads of RAM, ROM and registers, with the sample looping or
+// ending with its IRQ; PAL refuses the fast forms but must still agree. Each fast form must
+// also have run where it can.
 #include "core/apu/apu.h"
-#include "core/bus.h"
-#include "core/cart/cart.h"
-#include "core/cpu/cpu.h"
-#include "core/machine.h"
-#include "core/ppu/ppu.h"
-#include "runtime/run_loop.h"
+#include "tests/core/frame_hashes.h"
 #include "tests/file_bytes.h"
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-u64 fold(u64 h, const void *p, size_t n) {
-    const u8 *b = (const u8 *)p;
-    for (size_t i = 0; i < n; i++) h = h * 131 + b[i];
-    return h;
-}
-
-struct Frame {
-    u64 cpu, ppu, apu, board, memory, picture, audio;
-    bool operator==(const Frame &o) const { return memcmp(this, &o, sizeof o) == 0; }
+// The runs of each fast form during one run.
+struct Runs {
+    u64 sprite, sprite_dmc, lag;
 };
 
-std::vector<Frame> run(const std::vector<u8> &image, bool pal, int align, int frames, bool fast) {
-    std::vector<Frame> out;
+Runs runs_now() { return Runs{dma_fast_runs, dma_dmc_fast_runs, dma_lag_fetches}; }
+
+std::vector<FrameHashes> run(const std::vector<u8> &image, bool pal, int align, int frames, bool fast) {
     dma_fast_enabled = fast ? 1 : 0;
     hw_set_lockstep(false);
-    region_request = pal ? 1 : 0;
-    char err[256] = "";
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        ADD_FAILURE() << err;
-        return out;
-    }
-    cyc_power_on(align);
-    cyc_run_power_on();
-    cyc_run_native = false;
-    cyc_audio_enable(44100);
-    static i16 samples[8192];
-    for (int f = 0; f < frames; f++) {
-        cyc_run_frame();
-        Frame h;
-        h.cpu = fold(fold(hw.cycles, &cpu, sizeof cpu), &hw, sizeof hw);
-        h.ppu = ppu_state_hash(0);
-        h.apu = apu_state_hash(0);
-        h.board = hw_cart_state_hash(0);
-        h.memory = cyc_mem_state_hash() ^ cyc_hw_state_hash();
-        h.picture = fold(fold(0, hw_frame_index, sizeof hw_frame_index), hw_frame_lines, sizeof hw_frame_lines);
-        u64 a = 0;
-        for (int n; (n = cyc_audio_read(samples, 8192)) > 0;) a = fold(a, samples, (size_t)n * sizeof(i16));
-        h.audio = a;
-        out.push_back(h);
-    }
-    cyc_audio_enable(0);
-    region_request = 0;
+    std::vector<FrameHashes> out = run_frame_hashes(image, pal, align, frames, -1, [](int) {});
     dma_fast_enabled = 1;
     return out;
 }
@@ -70,14 +37,14 @@ struct Case {
     bool pal;
     int align; // PAL: clock phase
     int frames;
-    bool fast; // the DMA at once must run (board-80: a DMC sample plays through the DMA)
+    Runs must; // 1: that form must have run
 };
 
 const Case cases[] = {
-    {"sprite_dma_fixture.nes", false, 0, 70, true}, {"sprite_dma_fixture.nes", false, 1, 70, true},
-    {"sprite_dma_fixture.nes", false, 2, 70, true}, {"sprite_dma_fixture.nes", false, 3, 70, true},
-    {"sprite_dma_fixture.nes", true, 0, 70, false}, {"sprite_dma_fixture.nes", true, 3, 70, false},
-    {"native_x1005_ops.nes", false, 1, 120, false}, {"demo.nes", false, 2, 120, true},
+    {"sprite_dma_fixture.nes", false, 0, 500, {1, 1, 1}}, {"sprite_dma_fixture.nes", false, 1, 500, {1, 1, 1}},
+    {"sprite_dma_fixture.nes", false, 2, 500, {1, 1, 1}}, {"sprite_dma_fixture.nes", false, 3, 500, {1, 1, 1}},
+    {"sprite_dma_fixture.nes", true, 0, 104, {0, 0, 0}},  {"sprite_dma_fixture.nes", true, 3, 104, {0, 0, 0}},
+    {"native_x1005_ops.nes", false, 1, 120, {0, 1, 1}},   {"demo.nes", false, 2, 120, {1, 0, 0}},
 };
 
 } // namespace
@@ -88,17 +55,22 @@ TEST_P(DmaFast, SameFramesAsPerCycleDma) {
     const Case &c = cases[GetParam()];
     std::vector<u8> image = test_file_bytes(std::string(PELQUIN_BINARY_DIR) + "/roms/" + c.fixture);
     ASSERT_FALSE(image.empty()) << c.fixture;
-    std::vector<Frame> ref = run(image, c.pal, c.align, c.frames, false);
-    u64 before = dma_fast_runs;
-    std::vector<Frame> fast = run(image, c.pal, c.align, c.frames, true);
-    u64 runs = dma_fast_runs - before;
+    std::vector<FrameHashes> ref = run(image, c.pal, c.align, c.frames, false);
+    const Runs before = runs_now();
+    std::vector<FrameHashes> fast = run(image, c.pal, c.align, c.frames, true);
+    const Runs after = runs_now();
     ASSERT_EQ(ref.size(), fast.size());
     for (size_t f = 0; f < ref.size(); f++)
-        ASSERT_TRUE(ref[f] == fast[f]) << c.fixture << " frame " << f;
-    if (c.pal) {
-        EXPECT_EQ(runs, 0u);
-    } else if (c.fast) {
-        EXPECT_GT(runs, (u64)c.frames / 3) << "the DMA at once never ran";
+        ASSERT_TRUE(ref[f] == fast[f]) << c.fixture << " frame " << f << ": " << frame_differences(ref[f], fast[f]);
+    const u64 ran[3] = {after.sprite - before.sprite, after.sprite_dmc - before.sprite_dmc, after.lag - before.lag};
+    const u64 must[3] = {c.must.sprite, c.must.sprite_dmc, c.must.lag};
+    const char *names[3] = {"the sprite DMA at once", "the sprite DMA with fetches inside", "the lagging fetch"};
+    for (int i = 0; i < 3; i++) {
+        if (c.pal) {
+            EXPECT_EQ(ran[i], 0u) << names[i] << " ran on PAL";
+        } else if (must[i]) {
+            EXPECT_GT(ran[i], 0u) << names[i] << " never ran";
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "core/trace.h"
 #include "host/acccoin.h"
 #include "runtime/run_loop.h"
+#include "tests/core/frame_hashes.h"
 #include "tests/file_bytes.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -34,67 +35,17 @@ std::string testroms() {
     return e ? e : PELQUIN_TESTROMS_DIR;
 }
 
-u64 fold(u64 h, const void *p, size_t n) {
-    const u8 *b = (const u8 *)p;
-    for (size_t i = 0; i < n; i++) h = h * 131 + b[i];
-    return h;
-}
-
-struct FrameHashes {
-    u64 cpu, ppu, apu, board, memory, picture, audio, trace;
-    bool operator==(const FrameHashes &o) const { return memcmp(this, &o, sizeof o) == 0; }
-};
-
-std::string describe(const FrameHashes &a, const FrameHashes &b) {
-    static const char *names[] = {"cpu", "ppu", "apu", "board", "memory", "picture", "audio", "trace"};
-    std::string s;
-    const u64 *x = &a.cpu, *y = &b.cpu;
-    for (int i = 0; i < 8; i++)
-        if (x[i] != y[i]) s += std::string(s.empty() ? "" : ", ") + names[i];
-    return s + " differ";
-}
-
 enum Drive : u8 { DRIVE_NONE, DRIVE_ACCCOIN };
 
 // Runs `frames` frames from power-on; the frame `traced` runs with the cycle trace on.
 std::vector<FrameHashes> run_image(const std::vector<u8> &image, bool pal, int align, int frames,
                                    Drive drive, bool lockstep, int traced) {
-    std::vector<FrameHashes> out;
     hw_set_lockstep(lockstep);
-    region_request = pal ? 1 : 0;
-    char err[256] = "";
-    if (!cyc_load_ines(image.data(), image.size(), err, sizeof err)) {
-        ADD_FAILURE() << err;
-        return out;
-    }
-    cyc_power_on(align);
-    cyc_run_power_on();
-    cyc_run_native = false;
-    cyc_audio_enable(44100);
     AccDriver driver;
     acccoin_driver_init(&driver);
-    static i16 samples[8192];
-    for (int f = 0; f < frames; f++) {
+    std::vector<FrameHashes> out = run_frame_hashes(image, pal, align, frames, traced, [&](int) {
         if (drive == DRIVE_ACCCOIN) cyc_set_controller(0, acccoin_driver_tick(&driver, cyc_cpu_ram()));
-        cyc_trace_enabled = f == traced;
-        cyc_trace_hash = 0;
-        cyc_run_frame();
-        cyc_trace_enabled = 0;
-        FrameHashes h;
-        h.cpu = fold(fold(hw.cycles, &cpu, sizeof cpu), &hw, sizeof hw);
-        h.ppu = ppu_state_hash(0);
-        h.apu = apu_state_hash(0);
-        h.board = hw_cart_state_hash(0);
-        h.memory = cyc_mem_state_hash() ^ cyc_hw_state_hash();
-        h.picture = fold(fold(0, hw_frame_index, sizeof hw_frame_index), hw_frame_lines, sizeof hw_frame_lines);
-        u64 a = 0;
-        for (int n; (n = cyc_audio_read(samples, 8192)) > 0;) a = fold(a, samples, (size_t)n * sizeof(i16));
-        h.audio = a;
-        h.trace = cyc_trace_hash;
-        out.push_back(h);
-    }
-    cyc_audio_enable(0);
-    region_request = 0;
+    });
     hw_set_lockstep(false);
     return out;
 }
@@ -109,7 +60,7 @@ std::string compare_schedules(const std::string &name, const std::vector<u8> &im
     for (size_t f = 0; f < ref.size(); f++)
         if (!(ref[f] == fast[f]))
             return name + (pal ? " PAL phase " : " alignment ") + std::to_string(align) + " frame " +
-                   std::to_string(f) + ": " + describe(ref[f], fast[f]);
+                   std::to_string(f) + ": " + frame_differences(ref[f], fast[f]);
     return "";
 }
 
@@ -211,7 +162,7 @@ TEST(CatchUpEquivalenceFull, WholeManifest) {
     for (std::string line; std::getline(manifest, line);) lines.push_back(line);
     const char *fixtures[] = {"@demo.nes", "@native_x1005_ops.nes", "@native_nrom_ops.nes",
                               "@native_ram_code.nes", "@mmc5_fixture.nes", "@mmc3_fixture.nes",
-                              "@mmc1_fixture.nes", "@quiet_fixture.nes"};
+                              "@mmc1_fixture.nes", "@quiet_fixture.nes", "@sprite_dma_fixture.nes"};
     for (const char *f : fixtures) lines.push_back(std::string(f) + "\t\t\t\t\t\t600");
     int index = -1, ran = 0;
     for (const std::string &line : lines) {

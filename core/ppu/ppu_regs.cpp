@@ -66,6 +66,7 @@ static bool ppu_oam_busy() {
 }
 
 void ppu_write(u16 address, u8 value) {
+    const u8 kind = s_dot_kind;
     s_dot_kind = DOT_UNDECIDED;
     u8 bus = hw.data_bus; // the data bus before this write drives it
     ppu.io_bus = value;
@@ -122,7 +123,10 @@ void ppu_write(u16 address, u8 value) {
         s_sm_rest = 0;
         break;
     }
-    s_dot_kind = DOT_UNDECIDED;
+    // Outside rendering an OAM address or data write moves nothing the idle and quiet dot
+    // modes are decided on (the sprite DMA's writes every other cycle): they stay.
+    const bool oam = (address & 7) == 3 || (address & 7) == 4;
+    s_dot_kind = oam && (kind == DOT_IDLE || kind == DOT_QUIET) ? kind : (u8)DOT_UNDECIDED;
 }
 
 u8 ppu_read(u16 address) {

@@ -94,6 +94,36 @@ static u32 a12_clock_dots(u32 n, u32 line, u32 dot, u32 prerender) {
     return off + (target - line) * 341 + first - here;
 }
 
+// The board IRQ part of ppu_next_deadline: the earliest tick at which a clock counted from
+// pattern fetches could bring the board's IRQ, or `deadline`.
+static __attribute__((noinline)) u64 board_irq_deadline(u64 now, u64 deadline, u32 line, u32 dot,
+                                                         u32 lines, u32 per_dot) {
+    const bool pal = hw_region_timing.pal;
+    u32 n = hw_cart_irq_clocks();
+    if (n == 0) return now;
+    if (n != HW_CART_IRQ_NEVER && ppu_show_any() && ppu_render_settled()) {
+        u32 a = a12_clock_dots(n, line, dot, lines - 1);
+        if (a != A12_NO_CLOCK) {
+            // Four dots early, as the line events: the dropped dot and the half-dot phase.
+            u64 b = now + (u64)(a > 4 ? a - 4 : 0) * per_dot;
+            if (b < deadline) deadline = b;
+        }
+    } else if (n != HW_CART_IRQ_NEVER && ppu_is_blank()) {
+        // Rendering off with nothing in flight: the bus holds v until an access moves it.
+    } else if (n != HW_CART_IRQ_NEVER) {
+        // Counted clocks need A12 low for three CPU cycles between them. Outside the
+        // rendering lines only a CPU $2006/$2007 access moves A12, a few dots after it
+        // (the write delay, the access state machine); the access itself catches up.
+        u64 start = now;
+        if (line >= 240 && line < lines - 1 && hw.cycles - hw_ppu_access_cycle > 8)
+            start = now + (u64)(dots_to_line(line, dot, lines - 1, lines)) * per_dot;
+        u64 gap = pal ? 32 : 24;
+        u64 b = start + (u64)(n - 1) * gap;
+        if (b < deadline) deadline = b;
+    }
+    return deadline;
+}
+
 // Events: the vertical-blank line (flag, NMI input, the frame's end), the pre-render line (flag
 // cleared), an observed line's start, the NMI input already differing from the sampled level,
 // and a board IRQ counted from pattern fetches. Each is taken a few dots early: the odd
@@ -108,38 +138,14 @@ u64 ppu_next_deadline() {
     if (line >= lines || dot > 340) return now;
     // The flag's latches settle over the first dots of these lines.
     if ((line == 241 || line == lines - 1) && dot < 16) return now;
-    u32 d = dots_to_line(line, dot, 241, lines);
-    u32 e = dots_to_line(line, dot, lines - 1, lines);
-    if (e < d) d = e;
+    // Of the two lines, the pre-render line comes first from line 241 on, else line 241.
+    u32 d = dots_to_line(line, dot, line >= 241 && line < lines - 1 ? lines - 1 : 241, lines);
     if (hw_observe_line >= 0 && (u32)hw_observe_line < lines) {
-        e = dots_to_line(line, dot, (u32)hw_observe_line, lines);
+        u32 e = dots_to_line(line, dot, (u32)hw_observe_line, lines);
         if (e < d) d = e;
     }
     d = d > 4 ? d - 4 : 0;
     u64 deadline = now + (u64)d * per_dot;
-    if (hw_board_irq) {
-        u32 n = hw_cart_irq_clocks();
-        if (n == 0) return now;
-        if (n != HW_CART_IRQ_NEVER && ppu_show_any() && ppu_render_settled()) {
-            u32 a = a12_clock_dots(n, line, dot, lines - 1);
-            if (a != A12_NO_CLOCK) {
-                // Four dots early, as the line events: the dropped dot and the half-dot phase.
-                u64 b = now + (u64)(a > 4 ? a - 4 : 0) * per_dot;
-                if (b < deadline) deadline = b;
-            }
-        } else if (n != HW_CART_IRQ_NEVER && ppu_is_blank()) {
-            // Rendering off with nothing in flight: the bus holds v until an access moves it.
-        } else if (n != HW_CART_IRQ_NEVER) {
-            // Counted clocks need A12 low for three CPU cycles between them. Outside the
-            // rendering lines only a CPU $2006/$2007 access moves A12, a few dots after it
-            // (the write delay, the access state machine); the access itself catches up.
-            u64 start = now;
-            if (line >= 240 && line < lines - 1 && hw.cycles - hw_ppu_access_cycle > 8)
-                start = now + (u64)(dots_to_line(line, dot, lines - 1, lines)) * per_dot;
-            u64 gap = pal ? 32 : 24;
-            u64 b = start + (u64)(n - 1) * gap;
-            if (b < deadline) deadline = b;
-        }
-    }
+    if (hw_board_irq) return board_irq_deadline(now, deadline, line, dot, lines, per_dot);
     return deadline;
 }

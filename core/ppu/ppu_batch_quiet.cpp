@@ -146,56 +146,60 @@ PQ_INLINE u32 delay_after(u32 w, int n, u8 in) {
     return w << (8 * n) | (f & ((1u << (8 * n)) - 1));
 }
 
-// Dots a..b (0 <= a <= b <= 340; a == 0 after the wrap) of the current line.
-void quiet_line(int a, int b, bool shown, const QuietColour &q) {
+// Dots a..b (0 <= a <= b <= 340; a == 0 after the wrap) of the current line; `record` is the
+// line record (quiet_line_record) the run writes at dot 1.
+void quiet_line(int a, int b, bool shown, const QuietColour &q, const FrameLine &record) {
     const int line = ppu.scanline;
-    const bool visible = line < 240 && !shown;
     u8 *c = ppu.color;
-    const u8 old[3] = {c[0], c[1], c[2]};
-    if (visible) {
-        int p0 = a < 1 ? 1 : a, p1 = b > 256 ? 256 : b;
+    u32 w;
+    memcpy(&w, c, 4);
+    const u8 old0 = c[0];
+    if (line < 240 && !shown) {
+        const int p0 = a < 1 ? 1 : a, p1 = b > 256 ? 256 : b;
         if (p0 <= p1) {
             // The pixel dots: no background, the counters count down (planes stay).
             zero_bytes(&hw_frame_bg[line * 256 + p0 - 1], p1 - p0 + 1);
             if (ppu_load8(ppu.spr_x)) count_down_sprites(p1 - p0 + 1);
         }
-        int o0 = a < 4 ? 4 : a, o1 = b > 259 ? 259 : b;
+        const int o0 = a < 4 ? 4 : a, o1 = b > 259 ? 259 : b;
         if (o0 <= o1) {
-            // Dot o sends out what dot o - 3 took in: before a, the delay line as it stood.
+            // Dot o sends out what dot o - 3 took in: dots a..a+2 the delay line as it stood
+            // (color[2], color[1], color[0]), the later ones the backdrop.
             u16 *out = &hw_frame_index[line * 256 - 4];
             int o = o0;
-            for (; o <= o1 && o - 3 < a; o++) out[o] = (u16)((old[a + 2 - o] & q.grey) | q.e);
+            const int from_old = o1 < a + 2 ? o1 : a + 2;
+            for (; o <= from_old; o++) out[o] = (u16)((c[a + 2 - o] & q.grey) | q.e);
             if (o <= o1) fill_pixels(&out[o], o1 - o + 1, q.px);
         }
-        if (a <= 1 && b >= 1) quiet_store_record(line, quiet_line_record());
-    }
-    if (!shown && (line < 240 || line == ppu_prerender_line())) {
-        // The rendering lines' sprite work with rendering off.
-        if (b >= 321) ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
-        if (a <= 339 && b >= 339) memset(ppu.spr_x, 0, 8);
-    }
-    // The delay line takes in the backdrop at a visible line's pixel dots; every other dot
-    // passes color[0] on unchanged. After dot b it holds what dots b, b-1, b-2, b-3 took in.
-    // Dot 0 passes it on; from the first pixel dot on the stretch takes in the backdrop.
-    u32 w;
-    memcpy(&w, c, 4);
-    if (visible && a <= 256) {
-        const int p0 = a < 1 ? 1 : a;
-        w = delay_after(delay_after(w, p0 - a, old[0]), b - p0 + 1, q.backdrop);
-    } else
-        w = delay_after(w, b - a + 1, old[0]);
-    memcpy(c, &w, 4);
-    if (a <= 1 && b >= 1) {
-        if (line == 241) hw_frame_end_hit = hw_frame_done = 1;
-        else if (line == ppu_prerender_line()) {
-            ppu.vblank = 0;
-            ppu.s0hit = 0;
-            ppu.s0hit_late = 0;
-            ppu.can_s0hit = 1;
-            ppu.overflow = 0;
+        if (a <= 1 && b >= 1) quiet_store_record(line, record);
+        // The delay line takes in the backdrop at the pixel dots and passes color[0] on at the
+        // others (dot 0 before them, the dots after 256 after them).
+        if (a <= 256) w = delay_after(delay_after(w, p0 - a, old0), b - p0 + 1, q.backdrop);
+        else w = delay_after(w, b - a + 1, old0);
+        if (b >= 321) {
+            // The rendering lines' sprite work with rendering off.
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+            if (a <= 339 && b >= 339) memset(ppu.spr_x, 0, 8);
         }
+    } else {
+        w = delay_after(w, b - a + 1, old0);
+        if (!shown && line == ppu_prerender_line() && b >= 321) {
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+            if (a <= 339 && b >= 339) memset(ppu.spr_x, 0, 8);
+        }
+        if (a <= 1 && b >= 1) {
+            if (line == 241) hw_frame_end_hit = hw_frame_done = 1;
+            else if (line == ppu_prerender_line()) {
+                ppu.vblank = 0;
+                ppu.s0hit = 0;
+                ppu.s0hit_late = 0;
+                ppu.can_s0hit = 1;
+                ppu.overflow = 0;
+            }
+        }
+        if (b == 340 && line == (ppu_pal() ? 310 : 260)) ppu.odd_frame ^= 1;
     }
-    if (b == 340 && line == (ppu_pal() ? 310 : 260)) ppu.odd_frame ^= 1;
+    memcpy(c, &w, 4);
     quiet_decay(b - a + 1);
     ppu.dot = (u16)b;
 }
@@ -205,9 +209,8 @@ void quiet_line(int a, int b, bool shown, const QuietColour &q) {
 // After the first line the sprite counters are 0 (cleared at dot 339) and the delay line
 // holds one colour, so each further line is its pixels, its background flags and its record.
 // Stops before a wrap the run may not take; returns the lines run.
-u32 quiet_lines(u32 most, bool shown, const QuietColour &q) {
+u32 quiet_lines(u32 most, bool shown, const QuietColour &q, const FrameLine &record) {
     const int pre = ppu_prerender_line(), odd_line = ppu_pal() ? 310 : 260;
-    const FrameLine record = quiet_line_record();
     const u64 px4 = (u64)q.px * 0x0001000100010001ull;
     const u64 px8[2] = {px4, px4}, zero[2] = {0, 0};
     const u32 fill4 = q.backdrop * 0x01010101u;
@@ -250,12 +253,13 @@ u32 quiet_lines(u32 most, bool shown, const QuietColour &q) {
 
 u32 ppu_batch_quiet(u32 pairs, bool shown) {
     const QuietColour q = quiet_colour();
+    const FrameLine record = quiet_line_record();
     u32 done = 0;
     while (done < pairs) {
         int a = ppu.dot + 1;
         if (a > 340) {
             if (pairs - done >= 341) {
-                u32 n = quiet_lines((pairs - done) / 341, shown, q);
+                u32 n = quiet_lines((pairs - done) / 341, shown, q, record);
                 done += n * 341;
                 if (n) continue;
             }
@@ -266,7 +270,7 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
         u32 left = pairs - done;
         int b = 340;
         if ((u32)(b - a + 1) > left) b = a + (int)left - 1;
-        quiet_line(a, b, shown, q);
+        quiet_line(a, b, shown, q, record);
         done += (u32)(b - a + 1);
     }
     if (!done) return 0;

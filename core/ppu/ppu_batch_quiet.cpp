@@ -378,17 +378,22 @@ template <int N> static PQ_INLINE void idle_dots() {
     u8 *c = ppu.color;
     u32 w;
     memcpy(&w, c, 4);
-    if (line >= 240 && line != ppu_prerender_line()) {
+    if (line < 240 && a >= 4 && b <= 256) {
+        idle_dots_pixels<N>(a, b, line);
+        return;
+    }
+    // Only the delay line moves outside the rendering lines and on their dots without a pixel
+    // or its output before the OAM reads of dot 321 on (visible lines from dot 260, the
+    // pre-render line from its start); from there to dot 338 the OAM buffer reads OAM too.
+    const bool rendering = line < 240 || line == ppu_prerender_line();
+    if (!rendering || (b <= 320 && (line >= 240 || a >= 260)) || (a >= 321 && b <= 338)) {
         w = w << (8 * N) | ((c[0] * 0x01010101u) & ((1u << (8 * N)) - 1));
         memcpy(c, &w, 4);
+        if (rendering && a >= 321) ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
         idle_dots_end<N>(b);
         return;
     }
-    if (line >= 240 || a < 4 || b > 256) {
-        idle_dots_edge<N>(a, b);
-        return;
-    }
-    idle_dots_pixels<N>(a, b, line);
+    idle_dots_edge<N>(a, b);
 }
 
 void ppu_idle_dots2() { idle_dots<2>(); }

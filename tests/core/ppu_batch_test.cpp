@@ -776,3 +776,135 @@ TEST(PpuBatchSprites, MisalignedOamAddressInEvaluation) {
         }
     }
 }
+
+// The CPU-cycle tail (ticks 1-11 of an in-step NTSC cycle run by ppu_clock_cpu_tail: idle dots
+// at once after the sampling tick, span and quiet dots without the dispatch) against the same
+// ticks one by one on the general path, from the states a plan of steps and register accesses
+// reaches (rendering on and off, mid-line switches, v in the palette): after every tail the
+// whole PPU record, the frame outputs, the NMI and IRQ inputs must agree.
+namespace {
+
+// Whether the first step of ticks 1-11 at this alignment is a half-dot, and whether the step
+// after them is.
+bool tail_starts_half(int align) {
+    for (int t = 1;; t++) {
+        int r = (t + align) & 3;
+        if (r == 0 || r == 2) return r == 2;
+    }
+}
+bool half_after_tail(int align) {
+    bool half = tail_starts_half(align);
+    for (int t = 1; t <= 11; t++) {
+        int r = (t + align) & 3;
+        if (r == 0) half = true;
+        else if (r == 2) half = false;
+    }
+    return half;
+}
+
+// What a tail can change: the PPU record, the frame outputs of its line and the next (the
+// ticks one by one may wrap the line), the board's registers, the NMI and IRQ inputs.
+struct TailOutputs {
+    PpuState p;
+    u64 frame, board, lines;
+};
+
+TailOutputs tail_outputs(int line) {
+    TailOutputs t;
+    t.p = ppu;
+    u64 m = 0;
+    for (int l = line; l <= line + 1 && l < 240; l++) {
+        m = fold(m, &hw_frame_index[l * 256], 256 * sizeof(u16));
+        m = fold(m, &hw_frame_bg[l * 256], 256);
+        m = fold(m, &hw_frame_lines[l], sizeof(FrameLine));
+    }
+    t.frame = m;
+    t.board = fold(hw_cart_state_hash(0), &hw_cart.regs, sizeof hw_cart.regs);
+    t.lines = (u64)cpu.nmi_line << 16 | (u64)cpu.nmi_pending << 8 | hw.irq_line;
+    return t;
+}
+
+// One CPU cycle's ticks 1-11: through the tail where it takes them (fast), else tick by tick.
+void run_tail(bool fast) {
+    const u8 paths = ppu_fast_paths;
+    ppu_fast_paths = fast;
+    if (!fast || !ppu_clock_cpu_tail(hw.align))
+        for (int t = 1; t <= 11; t++) hw_run_tick(t);
+    else if (hw_cart.late_clock)
+        hw_cart_cpu_clock_late();
+    ppu_fast_paths = paths;
+}
+
+} // namespace
+
+class PpuBatchTail : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(PpuBatchTail, TailEqualsTicks) {
+    const BatchRow &row = batch_rows[std::get<0>(GetParam())];
+    int align = std::get<1>(GetParam());
+    std::string path = row_path(row.image);
+    std::vector<u8> image = test_file_bytes(path);
+    if (image.empty()) GTEST_SKIP() << "test image absent (" << path << ")";
+    char err[256];
+    ASSERT_TRUE(cyc_load_ines(image.data(), image.size(), err, sizeof err)) << err;
+    power_on(align, false);
+    for (int f = 0; f < row.lead_frames; f++) run_frame();
+    u32 seed = 4321u + (u32)std::get<0>(GetParam()) * 31u + (u32)align;
+    u32 extra = next(seed) % 20000;
+    for (u32 i = 0; i < extra && !cpu.jammed; i++) cpu_interp_step();
+    hw_sched_sync();
+    s_reads = 0;
+    bool half = next_step_is_half();
+    int tails = 0;
+    for (int i = 0; i < 800; i++) {
+        // Up to four lines of steps and a register access now and then, then the step that
+        // puts the next one where the tail's first step is.
+        Chunk c;
+        c.steps = 1 + next(seed) % 2800;
+        c.kind = next(seed) % 3 ? 0 : (u8)(1 + next(seed) % 14);
+        c.value = (u8)next(seed);
+        for (u32 k = 0; k < c.steps || half != tail_starts_half(align); k++) {
+            if (half) ppu_half_dot();
+            else ppu_dot();
+            half = !half;
+        }
+        apply(c);
+        hw_isolated = 1;
+        Snapshot s;
+        save(s);
+        const CpuState cpu0 = cpu;
+        const u8 irq0 = hw.irq_line;
+        const ApuState apu0 = apu;
+        const int line = ppu.scanline;
+        // The fast tail first, from the state as the steps left it (a reload leaves the
+        // dot mode to be decided again), then the ticks from the same state.
+        run_tail(true);
+        TailOutputs got = tail_outputs(line);
+        restore(s);
+        cpu = cpu0;
+        hw.irq_line = irq0;
+        apu = apu0;
+        run_tail(false);
+        TailOutputs want = tail_outputs(line);
+        hw_isolated = 0;
+        std::string d = first_difference(want.p, got.p);
+        if (!d.empty()) d = "field " + d;
+        if (want.frame != got.frame) d += " frame";
+        if (want.board != got.board) d += " board";
+        if (want.lines != got.lines) d += " nmi/irq inputs";
+        ASSERT_EQ(d, "") << row.image << " alignment " << align << " tail " << i << " (line "
+                         << s.p.scanline << " dot " << s.p.dot << ")";
+        half = half_after_tail(align);
+        tails++;
+    }
+    EXPECT_GT(tails, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, PpuBatchTail,
+    ::testing::Combine(::testing::Range(0, (int)(sizeof batch_rows / sizeof batch_rows[0])),
+                       ::testing::Range(0, 4)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        return "row" + std::to_string(std::get<0>(info.param)) + "_alignment" +
+               std::to_string(std::get<1>(info.param));
+    });

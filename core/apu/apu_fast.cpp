@@ -117,6 +117,12 @@ static PQ_INLINE bool dmc_fixed() {
            !(apu.dmc_rate & 1) && apu.dmc_rate >= 2;
 }
 
+// Gets until the DMC timer's next expiry (the get that finds it at 2 or less); from a reload
+// to the rate, the gets between two expiries.
+static PQ_INLINE u32 dmc_gets_to_expiry(u16 timer) {
+    return timer <= 2 ? 1u : (u32)(timer - 1) / 2 + 1;
+}
+
 struct Fixed {
     bool p0, p1, tri, noise, dmc;
 };
@@ -125,7 +131,14 @@ struct Fixed {
 static PQ_INLINE u32 stretch_room(u32 n, bool on, const Fixed &fx) {
     const u8 put = apu.put;
     u32 k = min32(n, frame_room(0xFF, apu.counter));
-    if (!fx.dmc) k = min32(k, room_for_gets(dmc_safe_gets(), put));
+    if (!fx.dmc) {
+        // With the noise silent the output steps inside a byte run in the stretch (mix_dmc); it
+        // ends before the one that takes the shifter's last bit.
+        u32 before = apu.dmc_bits - 1;
+        if (!fx.noise) before = 0;
+        k = min32(k, 2 * (dmc_gets_to_expiry(apu.dmc_timer) - 1 +
+                          before * dmc_gets_to_expiry(apu.dmc_rate)) + put);
+    }
     if (on) {
         if (!fx.p0) k = min32(k, room_for_gets(apu.pulse[0].timer, put));
         if (!fx.p1) k = min32(k, room_for_gets(apu.pulse[1].timer, put));
@@ -289,23 +302,38 @@ static PQ_INLINE u32 pos_sample(u64 &P, u64 S, int hs) {
     return (u32)d + 1;
 }
 
-// k cycles of output at one mix. The reference adds the same value once per cycle; with the value
+// k cycles of output at one value. The reference adds the value once per cycle; with the value
 // and the running sum on the grid every partial sum is exact, so m cycles add m * value at once.
-static void mix_constant(u32 k) {
-    audio_mix_update();
-    const double add = audio.mix + hw_cart_audio_level();
+static void mix_run(u32 k, double add) {
     const double step = audio.cycles_per_sample;
     const double pu = audio.position * 4503599627370496.0;
-    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(audio.sum) || step < 2.0 ||
+    double sum = audio.sum;
+    u32 count = audio.count;
+    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(sum) || step < 2.0 ||
         step >= 256.0 || !(pu >= 0 && pu < 4503599627370496.0 * 256.0) || pu != (double)(u64)pu) {
-        mix_stretch<false>(k);
+        // The reference's own arithmetic.
+        double position = audio.position;
+        while (k--) {
+            sum += add;
+            count++;
+            if (position + 1.0 >= step) {
+                position = position + 1.0 - step;
+                double avg = sum / count;
+                sum = 0;
+                count = 0;
+                audio_emit(avg);
+            } else {
+                position += 1.0;
+            }
+        }
+        audio.sum = sum;
+        audio.position = position;
+        audio.count = count;
         return;
     }
     const u64 S = (u64)(step * 4503599627370496.0);
     const int hs = 63 - __builtin_clzll(S);
     u64 P = (u64)pu;
-    double sum = audio.sum;
-    u32 count = audio.count;
     while (k) {
         bool emit;
         u32 m;
@@ -330,6 +358,56 @@ static void mix_constant(u32 k) {
     audio.count = count;
 }
 
+static void mix_constant(u32 k) {
+    audio_mix_update();
+    mix_run(k, audio.mix + hw_cart_audio_level());
+}
+
+// k cycles of output holding the DMC's output steps inside one byte (none takes the shifter's
+// last bit), the other channels at levels that cannot move: the mix changes only where a step
+// moves the level, as the reference mixes afresh there. Steps the DMC as dmc_output_step does.
+static void mix_dmc(u32 k, u32 gets) {
+    audio_mix_update();
+    const float cart = hw_cart_audio_level();
+    u8 l[5];
+    apu_channel_levels(l);
+    const u8 put = apu.put;
+    const u16 rate = apu.dmc_rate;
+    const u32 period = dmc_gets_to_expiry(rate);
+    u32 g = dmc_gets_to_expiry(apu.dmc_timer);
+    u8 level = apu.dmc_level, shifter = apu.dmc_shifter, bits = apu.dmc_bits;
+    const u8 silent = apu.dmc_silent;
+    u32 at = 0;
+    for (;;) {
+        const u32 c = 2 * (g - 1) + put; // the step's cycle
+        mix_run(c - at, audio.mix + cart);
+        at = c;
+        if (!silent) {
+            const u8 was = level;
+            if (shifter & 1) {
+                if (level <= 125) level += 2;
+            } else if (level >= 2) {
+                level -= 2;
+            }
+            if (level != was) {
+                l[4] = level;
+                audio.mix = audio_mix_of(l);
+                audio.last_dmc = level;
+            }
+        }
+        shifter >>= 1;
+        bits--;
+        if (gets - g < period) break;
+        g += period;
+    }
+    mix_run(k - at, audio.mix + cart);
+    apu.dmc_timer = (u16)(rate - 2 * (gets - g));
+    apu.dmc_level = level;
+    apu.dmc_shifter = shifter;
+    apu.dmc_bits = bits;
+    apu.dmc_out_silent = silent;
+}
+
 static void dmc_idle_steps(u32 gets) {
     // The timer as a countdown of safe get cycles.
     u16 t = (u16)(apu.dmc_timer / 2 - 1);
@@ -346,9 +424,10 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
     const u8 put = apu.put;
     const u32 gets = (k + 1 - put) / 2;
     apu.counter = (u16)(apu.counter + k);
+    const bool dmc_steps = !fx.dmc && gets >= dmc_gets_to_expiry(apu.dmc_timer);
     if (fx.dmc)
         dmc_idle_steps(gets);
-    else
+    else if (!dmc_steps)
         apu.dmc_timer = (u16)(apu.dmc_timer - 2 * gets);
     if (on) {
         for (int ch = 0; ch < 2; ch++) {
@@ -359,18 +438,15 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
         countdown(apu.tri_timer, triangle_period(), k);
         if (fx.noise) {
             noise_steps(countdown(apu.noise_timer, (u32)(apu.noise_period - 1), k));
-            mix_constant(k);
+            if (dmc_steps)
+                mix_dmc(k, gets);
+            else
+                mix_constant(k);
         } else {
             mix_stretch<true>(k);
         }
     }
     apu.put = (u8)(put ^ (k & 1));
-}
-
-// Gets until the DMC timer's next expiry (the get that finds it at 2 or less); from a reload
-// to the rate, the gets between two expiries.
-static PQ_INLINE u32 dmc_gets_to_expiry(u16 timer) {
-    return timer <= 2 ? 1u : (u32)(timer - 1) / 2 + 1;
 }
 
 // The DMC's output steps of a quiet stretch, the first on get g0 (counted from 1) and one every

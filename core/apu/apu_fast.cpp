@@ -236,71 +236,12 @@ static PQ_INLINE bool on_grid(double v) {
 }
 
 // The output position counts CPU cycles in a double: each cycle adds 1.0, and the cycle that
-// reaches the sample length emits and subtracts it. Within a power-of-two range every addition
-// is exact; the one that crosses into the next range rounds to that range's coarser step (to
-// even on a tie). With the length at least 2 and the position on the grid of 2^-52 (it starts
-// at 0 and every subtraction is exact), the position is an integer count of 2^-52 units, P, and
-// the additions are integer ones, the crossings done as the double would do them.
+// reaches the sample length emits and subtracts it. An addition below the length's power-of-two
+// range's top is exact while the position is a multiple of that range's step: it starts at 0
+// and stays one, as the length is one and every subtraction is exact. Such a position is an
+// integer P of 2^-52 units with those low bits clear, and m cycles add m units of 2^52 to it;
+// only the emitting addition may land above the top and round.
 constexpr u64 POS_ONE = 1ull << 52;
-
-// The addition of 1.0 that crosses from the range of bit h (P in [2^h, 2^(h+1))) into the next.
-static PQ_INLINE u64 pos_cross(u64 v, int h) {
-    const u64 half = 1ull << (h - 52); // the old step; the new one is twice it
-    if (v & half) v = (v & (half << 1)) ? v + half : v - half;
-    return v;
-}
-
-// Steps the position over at most k cycles, stopping after the cycle that reaches the length
-// S (emit set); returns the cycles stepped.
-static u32 pos_steps(u64 &P, u64 S, u32 k, bool &emit) {
-    u32 m = 0;
-    emit = false;
-    while (m < k) {
-        if (P < POS_ONE) {
-            P += POS_ONE; // into [1, 2): exact
-            m++;
-            if (P >= S) break;
-            continue;
-        }
-        const int h = 63 - __builtin_clzll(P);
-        const u64 top = 2ull << h;
-        // Exact additions while below top: P + i * ONE < top.
-        const u64 j = (top - 1 - P) >> 52;
-        const u32 left = k - m;
-        const u64 t = j < left ? j : left;
-        if (t && P + t * POS_ONE >= S) {
-            const u64 i = (S - P + POS_ONE - 1) >> 52;
-            P += i * POS_ONE;
-            m += (u32)i;
-            emit = true;
-            P -= S;
-            return m;
-        }
-        P += t * POS_ONE;
-        m += (u32)t;
-        if (m == k) return m;
-        P = pos_cross(P + POS_ONE, h);
-        m++;
-        if (P >= S) break;
-    }
-    if (P >= S) {
-        emit = true;
-        P -= S;
-    }
-    return m;
-}
-
-// A whole sample from a position below 1.0 (just after an emit): step 1 is exact, the steps
-// 2, 4, .., 2^E cross into the ranges up to the length's (S in [2^(52+E), 2^(53+E))), and each
-// crossing only looks at and moves the low bits; the length is then reached at a step found by
-// one division. Returns the sample's cycles.
-static PQ_INLINE u32 pos_sample(u64 &P, u64 S, int hs) {
-    u64 x = P + POS_ONE;
-    for (int h = 52; h < hs; h++) x = pos_cross(x, h);
-    const u64 d = S > x ? (S - x + POS_ONE - 1) >> 52 : 0;
-    P = x + d * POS_ONE - S;
-    return (u32)d + 1;
-}
 
 // k cycles of output at one value. The reference adds the value once per cycle; with the value
 // and the running sum on the grid every partial sum is exact, so m cycles add m * value at once.
@@ -309,8 +250,13 @@ static void mix_run(u32 k, double add) {
     const double pu = audio.position * 4503599627370496.0;
     double sum = audio.sum;
     u32 count = audio.count;
-    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(sum) || step < 2.0 ||
-        step >= 256.0 || !(pu >= 0 && pu < 4503599627370496.0 * 256.0) || pu != (double)(u64)pu) {
+    // The length's range step in units: S's lowest bits below its 53 significant ones.
+    const double su = step * 4503599627370496.0;
+    const u64 low = su >= 2.0 * 4503599627370496.0 && su < 4503599627370496.0 * 256.0
+                        ? ((u64)1 << (63 - __builtin_clzll((u64)su) - 52)) - 1
+                        : ~0ull;
+    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(sum) || low == ~0ull ||
+        !(pu >= 0 && pu < su) || pu != (double)(u64)pu || ((u64)pu & low)) {
         // The reference's own arithmetic.
         double position = audio.position;
         while (k--) {
@@ -331,27 +277,30 @@ static void mix_run(u32 k, double add) {
         audio.count = count;
         return;
     }
-    const u64 S = (u64)(step * 4503599627370496.0);
-    const int hs = 63 - __builtin_clzll(S);
+    const u64 S = (u64)su;
+    const u64 half = low + 1, top = half << 53; // the range above the length's
     u64 P = (u64)pu;
     while (k) {
-        bool emit;
-        u32 m;
-        if (P < POS_ONE && k > (u32)step + 1) {
-            m = pos_sample(P, S, hs);
-            emit = true;
-        } else {
-            m = pos_steps(P, S, k, emit);
+        // Cycles up to the one that emits.
+        const u64 i = (S - P + POS_ONE - 1) >> 52;
+        if (i > k) {
+            P += (u64)k * POS_ONE;
+            sum += (double)k * add;
+            count += k;
+            break;
         }
-        sum += (double)m * add;
-        count += m;
-        k -= m;
-        if (emit) {
-            double avg = sum / count;
-            sum = 0;
-            count = 0;
-            audio_emit(avg);
-        }
+        u64 q = P + i * POS_ONE;
+        // Into the range above the length's (a length just below a power of two): the double
+        // rounds to its coarser step, to even on a tie.
+        if (q >= top && (q & half)) q = (q & (half << 1)) ? q + half : q - half;
+        P = q - S;
+        sum += (double)i * add;
+        count += (u32)i;
+        k -= (u32)i;
+        double avg = sum / count;
+        sum = 0;
+        count = 0;
+        audio_emit(avg);
     }
     audio.sum = sum;
     audio.position = (double)P / 4503599627370496.0;

@@ -262,7 +262,10 @@ struct DmcCase {
 // The output rates include the ends of the range and lengths of odd binary expansions: the
 // output position's roundings as it counts cycles differ with each.
 const DmcCase dmc_cases[] = {{false, 0},     {true, 0},      {false, 48000}, {true, 44100},
-                             {false, 8000},  {true, 192000}, {false, 22050}, {true, 31999}};
+                             {false, 8000},  {true, 192000}, {false, 22050}, {true, 31999},
+                             // Lengths just below 32, 64 and 128 cycles with their last bit set:
+                             // the emitting addition lands above the power of two and rounds.
+                             {false, 55999}, {true, 51963},  {false, 27969}, {true, 12991}};
 
 u32 g_dmc_reg, g_dmc_step;
 

@@ -47,12 +47,15 @@ static u64 s_lag_ppu_deadline;
 static void settle(u64 c, u64 ppu_deadline) {
     if (!hw_frame_done && !cpu.jammed && c + LAG_ROOM < ppu_deadline) {
         const u8 line = (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq()));
-        u64 d = apu_next_deadline();
-        if (ppu_deadline < d) d = ppu_deadline;
-        if (hw.irq_line == line && !apu.dmc_dma && !apu.oam_dma && d >= c + 2) {
-            hw_deadline_cycle = d;
-            hw_lazy = 1;
-            return;
+        // A fetch's cooldown keeps the audio unit's deadline at the next cycle.
+        if (hw.irq_line == line && !apu.dmc_dma && !apu.oam_dma && !apu.dmc_dma_cooldown) {
+            u64 d = apu_next_deadline();
+            if (ppu_deadline < d) d = ppu_deadline;
+            if (d >= c + 2) {
+                hw_deadline_cycle = d;
+                hw_lazy = 1;
+                return;
+            }
         }
         s_lag_ppu_deadline = ppu_deadline;
         hw_deadline_cycle = c + 1;
@@ -95,7 +98,7 @@ bool dma_sprite_dmc_fast() {
     bool nz = ppu.io_bus != 0;
     u64 e = apu_next_deadline();
     u32 i = 0;
-    for (;; i++) {
+    for (;;) {
         const u64 k = c + i;
         // Up to the deadline no unit asks for a fetch or moves one (apu_next_deadline): the
         // unit may lag, only the parity of its cycles is needed.
@@ -105,7 +108,34 @@ bool dma_sprite_dmc_fast() {
         }
         const bool dmc = apu.dmc_dma && (apu.dmc_playing || apu.implicit_abort);
         if (!sprite && !dmc) break;
-        const bool get = (apu.put ^ (u8)((k + 1 - apu_pos) & 1)) == 0;
+        bool get = (apu.put ^ (u8)((k + 1 - apu_pos) & 1)) == 0;
+        if (sprite && !first && !dmc && k + 1 < e) {
+            // The sprite side alone up to the deadline: its gets, puts and alignment cycles.
+            const u32 stop = e - c < DMA_SPRITE_MAX_CYCLES ? (u32)(e - c) : DMA_SPRITE_MAX_CYCLES;
+            apu.dmc_dma_halt = 0;
+            do {
+                if (get) {
+                    value = dma_plain_read((u16)(base | index));
+                    aligned = 1;
+                } else if (aligned) {
+                    ppu_write(0x2004, value);
+                    hw.data_bus = value;
+                    hw.internal_bus = value;
+                    if (nz) counted += 3ull * (i - since);
+                    since = last_put = i;
+                    nz = value != 0;
+                    if (index++ == 255) {
+                        sprite = false;
+                        aligned = 0;
+                    }
+                } else {
+                    dma_plain_read(hw.cpu_addr);
+                }
+                get = !get;
+                i++;
+            } while (i < stop && sprite);
+            continue;
+        }
         if (sprite) {
             if (first) {
                 first = 0;
@@ -141,6 +171,7 @@ bool dma_sprite_dmc_fast() {
         }
         if (get) apu.dmc_dma_halt = 0;
         if (apu.dmc_dma) dma_end_of_cycle();
+        i++;
     }
     const u32 n = i;
     const u64 end = c + n;
@@ -205,8 +236,12 @@ void dma_lag_cycle() {
         return;
     }
     do {
-        dma_cycle();
-        dma_end_of_cycle();
+        // dma_cycle() without a sprite DMA, its reads at RAM or ROM.
+        const bool get = apu.put == 0;
+        if (get && !apu.dmc_dma_halt) dmc_dma_get();
+        else dma_plain_read(a);
+        if (get) apu.dmc_dma_halt = apu.oam_dma_halt = 0;
+        if (apu.dmc_dma) dma_end_of_cycle();
         hw.cycles++;
         apu_through(hw.cycles);
         hw_dma_stalls++;

@@ -155,12 +155,13 @@ void hw_cart_sched_caps() {
         hw_board_lazy = 1;
         hw_board_sync_lo = 0x8000;
         break;
-    // X1-005 / X1-017: registers at $7EF0-$7EFF, no IRQ.
+    // X1-005 / X1-017: registers at $7EF0-$7EFF, no IRQ; CHR and mirroring at $7EF0-$7EF6, the
+    // rest PRG banks and RAM enables, which nothing the picture processor does reads.
     case 80: case 207: case 82: case 552:
         hw_board_irq = 0;
         hw_board_lazy = 1;
         hw_board_sync_lo = 0x7EF0;
-        hw_board_sync_hi = 0x7EFF;
+        hw_board_sync_hi = 0x7EF6;
         break;
     default: break;
     }

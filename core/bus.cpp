@@ -57,9 +57,36 @@ static u8 read_controller_port(int port) {
     return v;
 }
 
+// While the chips lag, what an access to $2000-$401F must catch up first: the picture
+// processor's registers both chips (the picture processor for what it reads and writes, the
+// audio unit because the two run to one position), the audio unit's and the ports ($4000-$4017
+// written, $4015-$4017 read: the ports shift and latch on its cycles) the audio unit only, the
+// open-bus reads ($4000-$4014, $4018-$401F) and the test-mode writes nothing.
+enum SyncKind { SYNC_NONE, SYNC_APU, SYNC_ALL };
+static PQ_INLINE u8 bus_read_decoded(u16 address);
+static PQ_INLINE SyncKind io_sync(u16 address, bool write) {
+    if (address < 0x4000) return SYNC_ALL;
+    u32 r = address & 0x1F;
+    if (write) return r < 0x18 ? SYNC_APU : SYNC_NONE;
+    return r >= 0x15 && r <= 0x17 ? SYNC_APU : SYNC_NONE;
+}
+
+// The audio unit caught up to the access point of lagging cycle c, the picture processor
+// left lagging (the audio unit neither reads it nor feeds it).
+static void sync_apu_access() { apu_catch_up(hw.cycles + 1); }
+
+// After an access that caught up the audio unit alone: the lag goes on where the unit's new
+// deadline and lines allow it, else the picture processor catches up as well and the clock runs
+// in step from here (the order of the two catch-ups changes nothing).
+static void after_apu_access() {
+    if (hw_sched_keep_lag()) return;
+    hw_sched_sync_access();
+}
+
 u8 hw_bus_read(u16 address) {
     // The picture processor's and audio unit's registers: they catch up first.
     u8 v;
+    SyncKind sync = SYNC_NONE;
     if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 && address < 0x4020) {
         // A status poll whose bits cannot change before the read needs no catch-up.
         if ((address & 0xE007) == 0x2002 && !hw_region_timing.pal &&
@@ -70,8 +97,17 @@ u8 hw_bus_read(u16 address) {
             hw.internal_bus = v;
             return v;
         }
-        hw_sched_sync_access();
+        sync = io_sync(address, false);
+        if (sync == SYNC_ALL) hw_sched_sync_access();
+        else if (sync == SYNC_APU) sync_apu_access();
     }
+    v = bus_read_decoded(address);
+    if (PQ_UNLIKELY(sync == SYNC_APU)) after_apu_access();
+    return v;
+}
+
+static PQ_INLINE u8 bus_read_decoded(u16 address) {
+    u8 v;
     hw.data_driven = 0;
     if (address < 0x2000) {
         v = hw.ram[address & 0x7FF];
@@ -133,11 +169,31 @@ u8 hw_bus_read(u16 address) {
     return v;
 }
 
+static PQ_INLINE void bus_write_decoded(u16 address, u8 value);
+
 static void bus_write(u16 address, u8 value) {
     // Chip registers, and board registers that move what the picture processor fetches.
-    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000 &&
-        (address < 0x4020 || (address >= hw_board_sync_lo && address <= hw_board_sync_hi)))
-        hw_sched_sync_access();
+    if (PQ_UNLIKELY(hw_lazy) && address >= 0x2000) {
+        SyncKind sync = SYNC_NONE;
+        if (address < 0x4020) sync = io_sync(address, true);
+        else if (address >= hw_board_sync_lo && address <= hw_board_sync_hi) sync = SYNC_ALL;
+        if (sync == SYNC_ALL) {
+            hw_sched_sync_access();
+            bus_write_decoded(address, value);
+            if (address >= 0x4020) hw_sched_after_board_write();
+            return;
+        }
+        if (sync == SYNC_APU) {
+            sync_apu_access();
+            bus_write_decoded(address, value);
+            after_apu_access();
+            return;
+        }
+    }
+    bus_write_decoded(address, value);
+}
+
+static PQ_INLINE void bus_write_decoded(u16 address, u8 value) {
     if (cyc_trace_enabled) cyc_trace_access(address, value, true);
     if (hw_cart.board == 5) {
         hw_cart_cpu_write(address, value);

@@ -107,6 +107,8 @@ void hw_set_lockstep(bool on);
 void hw_sched_wake();        // lazy, closing a cycle: chips caught up to the next tick 0
 void hw_sched_sync_access(); // lazy, at the access point: chips caught up to it
 void hw_sched_try_lazy();    // lockstep, at the access point: lag from here if nothing is due
+void hw_sched_after_board_write(); // just after a board register write that caught them up: likewise
+bool hw_sched_keep_lag();    // lazy, the audio unit alone caught up and accessed: lag on if it may
 // Outside a cycle (between instructions, before a state is read or saved): every chip caught
 // up to the clock. hw_sched_reset drops the lag without running it (a restored state).
 void hw_sched_sync();

@@ -19,6 +19,9 @@ static u8 lockstep_from_env() {
 u8 hw_lockstep = lockstep_from_env();
 u8 hw_lazy;
 u64 hw_deadline_cycle;
+// The picture processor's part of the deadline: it holds while the lagging picture processor is
+// left alone (an access that catches up the audio unit alone names a new deadline from it).
+static u64 s_ppu_deadline_cycle;
 
 static PQ_INLINE u64 ticks_per_cycle() { return hw_region_timing.pal ? 16 : 12; }
 
@@ -78,11 +81,84 @@ template <int A> PQ_INLINE void hw_ntsc_tail_fixed() {
     hw_ntsc_tick_fixed<A, 11>();
 }
 
+// The tick of a cycle at which the CPU samples its NMI and IRQ inputs.
+static PQ_INLINE u32 sample_tick() { return hw_region_timing.pal ? 6 : 4; }
+
+// The IRQ line as the next sample reads it.
+static PQ_INLINE u8 irq_sources() {
+    return (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq()));
+}
+
+// A lag shorter than this many cycles costs more in catch-ups than its cycles in step.
+constexpr u64 LAG_MIN = 2;
+
+enum LagResult { LAG_ON, LAG_REFUSED, LAG_AT_ACCESS };
+
+// Tracing, the isolated run, extra lines, the light gun, DMA, a board that sees CPU reads (the
+// CPU's short reads do not call it) and a frame end waiting for the run loop keep the clock in
+// step.
+static PQ_INLINE bool lag_barred() {
+    return hw_isolated || cyc_trace_enabled || hw_frame_done || apu.oam_dma || apu.dmc_dma ||
+           cpu.jammed || hw_board_snoop || hw_zapper.port || hw_extra_timing.count;
+}
+
+// The chips lag from master tick k of CPU cycle m on (every tick before it run; with k > 0 that
+// includes tick 0 of m and its audio cycle) if nothing they do before the deadline can be seen.
+// The deadline's cycle must come after m: its tick 0 runs in step. A source raised after the
+// last sample reaches the line at the next one; from inside a cycle before its sample tick the
+// sample is taken as done, so it must change nothing: the IRQ line at the sources' level, no
+// frame flag reaching the output, and the NMI input at its line's level (the picture
+// processor's deadline is now otherwise). LAG_AT_ACCESS: refused only for what that cycle's own
+// sample may settle.
+static LagResult lag_from(u64 m, u32 k) {
+    if (lag_barred()) return LAG_REFUSED;
+    const bool before_sample = k && k <= sample_tick();
+    if (hw.irq_line != irq_sources()) return before_sample ? LAG_AT_ACCESS : LAG_REFUSED;
+    if (before_sample && apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out) return LAG_AT_ACCESS;
+    const u64 n = ticks_per_cycle();
+    hw_ppu_pos = m * n + k;
+    apu_pos = k ? m + 1 : m;
+    // PAL: hw_region_timing.phase is cycle m's.
+    if (hw_region_timing.pal) hw_pal_k = (u8)((hw_region_timing.phase + 5 - m % 5) % 5);
+    u64 d = ppu_next_deadline() / n;
+    if (d > m + LAG_MIN) {
+        s_ppu_deadline_cycle = d;
+        u64 da = apu_next_deadline();
+        if (da < d) d = da;
+        if (d > m + LAG_MIN) {
+            hw_deadline_cycle = d;
+            hw_lazy = 1;
+            return LAG_ON;
+        }
+    }
+    return LAG_REFUSED;
+}
+
+// A whole cycle about to run from tick 1: it lags at once unless the picture processor was
+// accessed in the cycle before (its catch-up starts three dots or more after an access, as the
+// clock's in-step cycle after the access leaves it) or the cycle's own sample must run first;
+// LAG_AT_ACCESS then asks again at the cycle's access.
+static PQ_INLINE LagResult lag_in_cycle() {
+    if (lag_barred()) return LAG_REFUSED;
+    if (hw_ppu_access_cycle + 1 >= hw.cycles) return LAG_AT_ACCESS;
+    return lag_from(hw.cycles, 1);
+}
+
 // Runs the ticks from hw.tick to the cycle's last one; the clock then stands at tick 0. A whole
-// cycle run tick by tick from tick 1 may hand over to the lagging mode at its access.
+// cycle (from tick 1) may lag at once; one that may not, and a cycle begun elsewhere, may hand
+// over to the lagging mode at its access.
 void hw_clock_run_to_access() {
+    const bool sched = hw_board_lazy && !hw_lockstep;
     if (PQ_LIKELY(!hw_region_timing.pal)) {
         if (PQ_LIKELY(hw.tick == 1)) {
+            LagResult r = LAG_REFUSED;
+            if (PQ_UNLIKELY(sched)) {
+                r = lag_in_cycle();
+                if (r == LAG_ON) {
+                    hw.tick = 0;
+                    return;
+                }
+            }
             if (!ppu_clock_cpu_tail(hw.align)) {
                 switch (hw.align & 3) {
                 case 0: hw_ntsc_tail_fixed<0>(); break;
@@ -93,43 +169,50 @@ void hw_clock_run_to_access() {
             }
             if (hw_cart.late_clock) hw_cart_cpu_clock_late();
             hw.tick = 0;
-            if (PQ_UNLIKELY(hw_board_lazy) && !hw_lockstep) hw_sched_try_lazy();
+            if (PQ_UNLIKELY(r == LAG_AT_ACCESS)) hw_sched_try_lazy();
             return;
         }
         for (int t = hw.tick; t <= 11; t++) hw_run_tick(t);
         hw.tick = 0;
+        if (sched) hw_sched_try_lazy();
         return;
     }
-    const bool whole = hw.tick == 1;
+    LagResult r = sched ? LAG_AT_ACCESS : LAG_REFUSED;
+    if (sched && hw.tick == 1) {
+        r = lag_in_cycle();
+        if (r == LAG_ON) {
+            hw.tick = 0;
+            return;
+        }
+    }
     for (int t = hw.tick; t <= 15; t++) hw_run_tick(t);
     hw.tick = 0;
     hw_region_timing.phase = hw_region_timing.phase >= 4 ? 0 : (u8)(hw_region_timing.phase + 1);
-    if (whole && hw_board_lazy && !hw_lockstep) hw_sched_try_lazy();
+    if (r == LAG_AT_ACCESS) hw_sched_try_lazy();
 }
 
 // At the access point of cycle c, every tick up to it run: the chips may lag from tick 0 of
-// c + 1 on if nothing they do before the deadline can be seen. Tracing, the isolated run, extra
-// lines, the light gun, DMA and a frame end waiting for the run loop keep the clock in step.
-void hw_sched_try_lazy() {
-    if (hw_isolated || cyc_trace_enabled || hw_extra_timing.count || hw_zapper.port ||
-        hw_frame_done || apu.oam_dma || apu.dmc_dma || cpu.jammed)
-        return;
-    // A board that sees CPU reads keeps the clock in step: the CPU's short reads do not call it.
-    if (hw_board_snoop) return;
-    // A source raised after this cycle's sample reaches the line at the next one.
-    if (hw.irq_line != (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq())))
-        return;
-    const u64 c = hw.cycles, n = ticks_per_cycle();
-    hw_ppu_pos = (c + 1) * n;
-    apu_pos = c + 1;
-    // PAL: the phase already belongs to cycle c + 1.
-    if (hw_region_timing.pal) hw_pal_k = (u8)((hw_region_timing.phase + 5 - (c + 1) % 5) % 5);
-    u64 d = ppu_next_deadline() / n;
+// c + 1 on. The PAL phase already belongs to cycle c + 1 there.
+void hw_sched_try_lazy() { lag_from(hw.cycles + 1, 0); }
+
+// At the access point of lagging cycle c, the audio unit caught up and accessed, the picture
+// processor still lagging: the lag goes on from tick 0 of c + 1 where nothing the access
+// started forbids it.
+bool hw_sched_keep_lag() {
+    const u64 m = hw.cycles + 1;
+    if (hw_frame_done || apu.oam_dma || apu.dmc_dma || hw.irq_line != irq_sources()) return false;
+    u64 d = s_ppu_deadline_cycle;
     u64 da = apu_next_deadline();
     if (da < d) d = da;
-    if (d < c + 2) return;
+    if (d <= m) return false;
     hw_deadline_cycle = d;
-    hw_lazy = 1;
+    return true;
+}
+
+// Just after a board register write that caught the chips up (the picture processor not
+// accessed): they may lag again from tick 0 of c + 1.
+void hw_sched_after_board_write() {
+    if (hw_board_lazy && !hw_lockstep) lag_from(hw.cycles + 1, 0);
 }
 
 // The PAL clock phase of cycle c (hw_region_timing.phase), which lagging cycles leave alone.

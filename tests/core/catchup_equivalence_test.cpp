@@ -101,6 +101,9 @@ const Row rows[] = {
     // Status and open-bus polls run ahead: every dot around the vertical blank's set, NMI on
     // and off, an open-bus decay inside a wait, sprite 0 and overflow, sample fetches.
     {"@cpu_wait_status.nes", 110, DRIVE_NONE, true},
+    // Audio-unit, port and board register accesses that lag on or lag again at once, at every
+    // distance from the NMI and IRQ deadlines.
+    {"@sched_lag_fixture.nes", 200, DRIVE_NONE, true},
 };
 
 std::vector<u8> row_image(const std::string &path) {
@@ -162,7 +165,8 @@ TEST(CatchUpEquivalenceFull, WholeManifest) {
     for (std::string line; std::getline(manifest, line);) lines.push_back(line);
     const char *fixtures[] = {"@demo.nes", "@native_x1005_ops.nes", "@native_nrom_ops.nes",
                               "@native_ram_code.nes", "@mmc5_fixture.nes", "@mmc3_fixture.nes",
-                              "@mmc1_fixture.nes", "@quiet_fixture.nes", "@sprite_dma_fixture.nes"};
+                              "@mmc1_fixture.nes", "@quiet_fixture.nes", "@sprite_dma_fixture.nes",
+                              "@sched_lag_fixture.nes"};
     for (const char *f : fixtures) lines.push_back(std::string(f) + "\t\t\t\t\t\t600");
     int index = -1, ran = 0;
     for (const std::string &line : lines) {

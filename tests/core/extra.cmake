@@ -23,3 +23,10 @@ if(TARGET test_core)
   add_custom_target(pelquin_quiet_fixture DEPENDS ${_fx_quiet})
   add_dependencies(test_core pelquin_quiet_fixture)
 endif()
+# Register accesses at every distance from the NMI, frame IRQ and sample IRQ deadlines, on
+# board 80: the audio unit's and the board's registers that lag on, against lockstep.
+pelquin_assemble(_fx_sched sched_lag_fixture.nes ${_bfx}/sched/lag.s ${_bfx}/sched/lag.cfg)
+if(TARGET test_core)
+  add_custom_target(pelquin_sched_fixture DEPENDS ${_fx_sched})
+  add_dependencies(test_core pelquin_sched_fixture)
+endif()

@@ -47,12 +47,30 @@ static PQ_INLINE bool settled() {
 }
 
 // Cycles before the frame counter's next step (the counter value a step sits at); with the
-// counter past every step of its mode it runs up to its 16-bit wrap first.
-static PQ_INLINE u32 frame_room(u8 mask, u32 c) {
-    const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
-    for (int i = 0; i < 6; i++)
-        if ((t[i].what & mask) && t[i].at >= c) return t[i].at - c;
-    return 0x10000 - c;
+// counter past every step of its mode it runs up to its 16-bit wrap first. The interval of
+// counter values that share the answer's step is kept, so a run of calls costs a compare.
+static u32 s_room_key = 0xFFFFFFFFu, s_room_lo, s_room_at;
+
+static __attribute__((noinline)) u32 frame_room_find(u32 key, u32 c) {
+    const FrameStep *t = apu_frame_steps[key >> 1][key & 1];
+    u32 lo = 0, at = 0x10000;
+    for (int i = 0; i < 6 && t[i].what; i++) {
+        if (t[i].at >= c) {
+            at = t[i].at;
+            break;
+        }
+        lo = t[i].at + 1u;
+    }
+    s_room_key = key;
+    s_room_lo = lo;
+    s_room_at = at;
+    return at - c;
+}
+
+static PQ_INLINE u32 frame_room(u32 c) {
+    const u32 key = (hw_region_timing.pal ? 2u : 0u) | apu.five_step;
+    if (key == s_room_key && c - s_room_lo <= s_room_at - s_room_lo) return s_room_at - c;
+    return frame_room_find(key, c);
 }
 
 // A stretch starting on parity `put` holds at most s get cycles when it is this long.
@@ -130,7 +148,7 @@ struct Fixed {
 // The longest stretch (at most n) in which no cycle holds an event.
 static PQ_INLINE u32 stretch_room(u32 n, bool on, const Fixed &fx) {
     const u8 put = apu.put;
-    u32 k = min32(n, frame_room(0xFF, apu.counter));
+    u32 k = min32(n, frame_room(apu.counter));
     if (!fx.dmc) {
         // With the noise silent the output steps inside a byte run in the stretch (mix_dmc); it
         // ends before the one that takes the shifter's last bit.
@@ -486,7 +504,7 @@ static u32 quiet_stretch(u32 k) {
 template <bool Sample> static void run_quiet(u64 n) {
     while (n) {
         u32 k = 0;
-        if (settled()) k = (u32)min32(frame_room(0xFF, apu.counter), n < 0x10000 ? (u32)n : 0x10000);
+        if (settled()) k = (u32)min32(frame_room(apu.counter), n < 0x10000 ? (u32)n : 0x10000);
         if (k == 0) {
             apu_cycle();
             k = 1;
@@ -548,23 +566,49 @@ void apu_fast_catch_up(u64 n) {
     run_cycles<true>(n);
 }
 
+// Cycles from counter value c to the frame counter's next step that raises the flag or its
+// output, through the 16-bit wrap; ~0 for a mode without such steps.
+static u32 irq_room_find(const FrameStep *t, u32 c) {
+    u32 first = 0xFFFFFFFFu;
+    for (int i = 0; i < 6; i++) {
+        if (!(t[i].what & (FS_IRQ | FS_OUT))) continue;
+        if (t[i].at >= c) return t[i].at - c;
+        if (first == 0xFFFFFFFFu) first = t[i].at;
+    }
+    return first == 0xFFFFFFFFu ? first : 0x10000 - c + first;
+}
+
+// The first such step of each region and mode ([pal][five_step]; 0xFFFF for none).
+static u16 s_irq_first[2][2];
+static const bool s_irq_first_set = [] {
+    for (int r = 0; r < 2; r++)
+        for (int m = 0; m < 2; m++) {
+            s_irq_first[r][m] = 0xFFFF;
+            for (int i = 0; i < 6; i++)
+                if (apu_frame_steps[r][m][i].what & (FS_IRQ | FS_OUT)) {
+                    s_irq_first[r][m] = apu_frame_steps[r][m][i].at;
+                    break;
+                }
+        }
+    return true;
+}();
+
+static PQ_INLINE u32 irq_room(u32 c) {
+    const int r = hw_region_timing.pal ? 1 : 0;
+    const u32 first = s_irq_first[r][apu.five_step];
+    if (c <= first && first != 0xFFFF) return first - c;
+    return irq_room_find(apu_frame_steps[r][apu.five_step], c);
+}
+
 u32 apu_quiet_cycles() {
     if (!settled() || apu.oam_dma || apu.implicit_abort) return 0;
-    // The clock's next IRQ sample raises the output of a flag already up.
-    if (apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out) return 0;
     u32 q = 0xFFFFFFFFu;
     // The flag steps reach the line only with interrupts allowed and the output still low
-    // (inhibited, the flag rises unseen but by a $4015 read, which catches up first); a mode
-    // without them only wraps.
+    // (inhibited, the flag rises unseen but by a $4015 read, which catches up first). A flag
+    // already up reaches the output at the clock's next IRQ sample.
     if (!apu.irq_inhibit && !apu.frame_irq_out) {
-        const FrameStep *t = apu_frame_steps[hw_region_timing.pal ? 1 : 0][apu.five_step];
-        bool irq_steps = false;
-        for (int i = 0; i < 6; i++) irq_steps |= (t[i].what & (FS_IRQ | FS_OUT)) != 0;
-        if (irq_steps) {
-            u32 d = frame_room(FS_IRQ | FS_OUT, apu.counter);
-            if (apu.counter + d == 0x10000) d += frame_room(FS_IRQ | FS_OUT, 0);
-            q = d;
-        }
+        if (apu.frame_irq) return 0;
+        q = irq_room(apu.counter);
     }
     // The DMC asks for a fetch (or an aborted one) only as its output unit starts a byte: the
     // expiry that takes the shifter's last bit.

@@ -26,8 +26,8 @@ constexpr u64 TICKS = 12;
 
 // The audio unit through cycle k: its units below k, then cycle k's (tick 0) and the IRQ
 // sample of that cycle, as the clock in step runs them before k's access.
-static void apu_through(u64 k) {
-    apu_catch_up(k);
+static PQ_INLINE void apu_through(u64 k) {
+    if (apu_pos < k) apu_catch_up(k);
     apu_cycle();
     apu_sample_irq();
     apu_pos = k + 1;
@@ -221,7 +221,9 @@ bool dma_lag_wake() {
 void dma_lag_cycle() {
     const u64 c = hw.cycles;
     apu_through(c);
-    if (!dma_wants_cycle()) {
+    // dma_wants_cycle(), no sprite DMA running while the chips lag.
+    const bool wants = hw.cpu_reading && apu.dmc_dma && (apu.dmc_playing || apu.implicit_abort);
+    if (!wants) {
         // A fetch waits for a read cycle; else the deadline was early and the chips lag on.
         if (!apu.dmc_dma) settle(c, s_lag_ppu_deadline);
         return;
@@ -245,7 +247,7 @@ void dma_lag_cycle() {
         hw.cycles++;
         apu_through(hw.cycles);
         hw_dma_stalls++;
-    } while (dma_wants_cycle());
+    } while (apu.dmc_dma && (apu.dmc_playing || apu.implicit_abort));
     dma_lag_fetches++;
     settle(hw.cycles, s_lag_ppu_deadline);
 }

@@ -107,6 +107,9 @@ struct FrameLine {
 static_assert(sizeof(FrameLine) == 6);
 
 extern PpuState ppu;
+// The picture: written by the picture processor line by line. Code that writes hw_frame_index
+// or hw_frame_bg itself (a state load) calls ppu_state_reloaded afterwards: the quiet lines
+// keep which lines hold one colour (ppu_line_fill) and leave those as they are.
 extern u16 hw_frame_index[256 * 240]; // 6-bit colour | emphasis << 6
 extern u8 hw_frame_bg[256 * 240];     // 1 where the background pixel was opaque
 extern FrameLine hw_frame_lines[240];

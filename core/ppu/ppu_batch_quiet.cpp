@@ -17,6 +17,8 @@
 // rendering is on and before PAL's refresh lines, which the reference steps run.
 #include "core/ppu/ppu_pipe.h"
 
+u16 ppu_line_fill[240];
+
 namespace {
 
 __attribute__((noinline)) void decay_dots(int n) {
@@ -207,25 +209,30 @@ void quiet_line(int a, int b, bool shown, const QuietColour &q, const FrameLine 
 // Up to `most` whole lines, each from its wrap (the line before ran to dot 340) to its dot
 // 340: quiet_line(0, 340) in a loop, with what stays the same from line to line taken once.
 // After the first line the sprite counters are 0 (cleared at dot 339) and the delay line
-// holds one colour, so each further line is its pixels, its background flags and its record.
-// Stops before a wrap the run may not take; returns the lines run.
+// holds one colour, so each further line is its pixels, its background flags and its record;
+// a line that holds that colour from a whole quiet line before (ppu_line_fill) keeps its
+// pixels and flags. Stops before a wrap the run may not take; returns the lines run.
 u32 quiet_lines(u32 most, bool shown, const QuietColour &q, const FrameLine &record) {
     const int pre = ppu_prerender_line(), odd_line = ppu_pal() ? 310 : 260;
     const u64 px4 = (u64)q.px * 0x0001000100010001ull;
     const u64 px8[2] = {px4, px4}, zero[2] = {0, 0};
     const u32 fill4 = q.backdrop * 0x01010101u;
+    const u16 fill = (u16)(LINE_FILL | q.px);
     u8 *c = ppu.color;
     u32 n = 0;
     for (; n < most && quiet_wrap_ok(ppu.scanline, shown); n++) {
         quiet_wrap();
         const int line = ppu.scanline;
         if (line < 240 && !shown) {
-            u16 *out = &hw_frame_index[line * 256];
-            u8 *bg = &hw_frame_bg[line * 256];
+            if (ppu_line_fill[line] != fill) {
+                u16 *out = &hw_frame_index[line * 256];
+                u8 *bg = &hw_frame_bg[line * 256];
 #pragma GCC unroll 32
-            for (int k = 0; k < 256; k += 8) memcpy(out + k, px8, 16);
+                for (int k = 0; k < 256; k += 8) memcpy(out + k, px8, 16);
 #pragma GCC unroll 16
-            for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
+                for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
+                ppu_line_fill[line] = fill;
+            }
             quiet_store_record(line, record);
             memcpy(c, &fill4, 4);
         } else
@@ -265,6 +272,8 @@ u32 ppu_batch_quiet(u32 pairs, bool shown) {
             }
             if (!quiet_wrap_ok(ppu.scanline, shown)) break;
             quiet_wrap();
+            // Part of the line only: its other dots may run elsewhere.
+            if (ppu.scanline < 240) ppu_line_fill[ppu.scanline] = 0;
             a = 0;
         }
         u32 left = pairs - done;

@@ -184,6 +184,12 @@ void ppu_apply_2005(u8 value);
 void ppu_sprite_step_off(); // rendering-line sprite work while rendering is off
 void ppu_oam_corrupt_apply();
 void ppu_palette_corrupt();
+// Per visible line, LINE_FILL | the output index when the quiet lines wrote the whole line in
+// one colour and no dot of the line ran elsewhere since (a wrap into the line by the general
+// dot or a partial quiet line clears it), else 0: such a line's pixels and background flags
+// are already what a whole quiet line of that colour writes.
+constexpr u16 LINE_FILL = 0x8000;
+extern u16 ppu_line_fill[240];
 // The batched path's quiet lines (ppu_batch_quiet.cpp): from an idle (rendering off) or, when
 // shown, a quiet dot, runs at most `pairs` dot + half-dot pairs through whole lines and their
 // edges; returns how many, 0 when the next dot is an event it leaves to the reference.

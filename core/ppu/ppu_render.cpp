@@ -30,6 +30,7 @@ static void ppu_advance() {
             ppu.scanline = (u16)(line + 1);
             if (ppu.scanline == hw_observe_line) hw_frame_done = hw_observe_hit = 1;
         }
+        if (ppu.scanline < 240) ppu_line_fill[ppu.scanline] = 0; // this line's dots run here
     }
     int dot = ppu.dot;
     if (dot == 1) {

@@ -61,6 +61,7 @@ void ppu_power_on() {
     memset(hw_frame_index, 0, sizeof hw_frame_index);
     memset(hw_frame_bg, 0, sizeof hw_frame_bg);
     memset(hw_frame_lines, 0, sizeof hw_frame_lines);
+    memset(ppu_line_fill, 0, sizeof ppu_line_fill);
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
     ppu.io_next_deadline = PPU_NO_DEADLINE;
@@ -78,6 +79,7 @@ void ppu_power_on() {
 void ppu_state_reloaded() {
     hw_sched_reset();
     ppu_status_lagging_tick = ppu_status_lagging_from = ~0ull;
+    memset(ppu_line_fill, 0, sizeof ppu_line_fill); // the picture may have been loaded too
     s_sm_rest = 0;
     s_dot_kind = DOT_UNDECIDED;
     cart_fetch_reset();

@@ -195,9 +195,11 @@ struct BlockFrame {
 };
 
 // Untraced (a trace keeps the chips in step, where no block takes its fast form).
-std::vector<BlockFrame> block_run(int align, int region, bool native, bool blocks) {
+// short_cycles 0: every cycle in full (PELQUIN_CPU_REFERENCE=1).
+std::vector<BlockFrame> block_run(int align, int region, bool native, bool blocks, bool short_cycles = true) {
     std::vector<BlockFrame> out;
     nb_enabled = blocks ? 1 : 0;
+    cpu_fast_enabled = short_cycles ? 1 : 0;
     if (!harness_boot(image())) return out;
     cyc_set_region(region);
     cyc_power_on(align);
@@ -209,12 +211,14 @@ std::vector<BlockFrame> block_run(int align, int region, bool native, bool block
     }
     cyc_run_native = true;
     nb_enabled = 1;
+    cpu_fast_enabled = 1;
     cyc_set_region(0);
     return out;
 }
 
-// Fast blocks (runtime/native_block.h) against the per-cycle code and the interpreter, frame
-// by frame, at every alignment and on PAL. The fixtures' NMI, frame and sample IRQs and sample
+// Fast blocks (runtime/native_block.h) and the short cycles of the helpers
+// (runtime/native_cycles_fast.h) against the per-cycle code with every cycle in full and the
+// interpreter, frame by frame, at every alignment and on PAL. The fixtures' NMI, frame and sample IRQs and sample
 // DMA keep landing within reach of running blocks: those gates must refuse (counted), and the
 // per-cycle code takes the block up to the deadline.
 TEST(NativeRun, FastBlocksEqualPerCycleCodeAtEveryAlignmentAndOnPal) {
@@ -224,10 +228,13 @@ TEST(NativeRun, FastBlocksEqualPerCycleCodeAtEveryAlignmentAndOnPal) {
             std::vector<BlockFrame> interp = block_run(align, region, false, true);
             std::vector<BlockFrame> cycles = block_run(align, region, true, false);
             std::vector<BlockFrame> fast = block_run(align, region, true, true);
+            std::vector<BlockFrame> full = block_run(align, region, true, false, false);
             ASSERT_EQ(interp.size(), (size_t)NATIVE_FRAMES);
             ASSERT_EQ(cycles.size(), interp.size());
             ASSERT_EQ(fast.size(), interp.size());
+            ASSERT_EQ(full.size(), interp.size());
             for (size_t f = 0; f < fast.size(); f++) {
+                ASSERT_TRUE(full[f] == interp[f]) << "native in full cycles, region " << region << " alignment " << align << " frame " << f;
                 ASSERT_TRUE(cycles[f] == interp[f]) << "per-cycle native, region " << region << " alignment " << align << " frame " << f;
                 ASSERT_TRUE(fast[f] == interp[f]) << "fast blocks, region " << region << " alignment " << align << " frame " << f;
             }

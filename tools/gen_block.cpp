@@ -68,7 +68,10 @@ int fast_cycles(const GenRegion &r, const GenOptions &opt, u32 a) {
     }
     case M_ABX:
     case M_ABY: {
-        if (is_shx(g.name)) return 0;
+        // The unstable stores: the dummy read in the base's page, the store's address (known
+        // only at run time: a crossing replaces its high byte) checked before the instruction.
+        if (is_shx(g.name))
+            return data_class(abs & 0xFF00, abs | 0xFF) && !in_window(opt, 0, 0x1FFF) ? 5 : 0;
         // The dummy read lies in the base's page or at the address less a page.
         int cl = data_class(abs & 0xFF00, abs + 0xFF);
         if (g.access == A_READ ? cl == 0 : cl != 1 || in_window(opt, abs, abs + 0xFF)) return 0;
@@ -96,7 +99,7 @@ int fast_cycles(const GenRegion &r, const GenOptions &opt, u32 a) {
         if (g.access != A_READ && in_window(opt, 0, 0x1FFF)) return 0;
         return rmw ? 8 : 6;
     case M_IZY:
-        if (is_shx(g.name) || (g.access != A_READ && in_window(opt, 0, 0x1FFF))) return 0;
+        if (g.access != A_READ && in_window(opt, 0, 0x1FFF)) return 0;
         return rmw ? 8 : 6;
     default: return 0; // RTI, BRK, JAM
     }
@@ -185,6 +188,13 @@ void insn(Emit &e, u32 a, bool first) {
                       b1, b1));
         ln(e, std::string(wr ? "if (t >= 0x2000) " : "if (!nb_plain_read(t)) ") + bail);
     }
+    // The unstable stores (no DMA while the chips lag: the value is ANDed with the base's high
+    // byte plus one, which a crossing also puts in the address).
+    const bool shx = is_shx(g.name);
+    if (shx && (g.mode == M_ABX || g.mode == M_ABY)) {
+        ln(e, gen_fmt("u16 bs = 0x%04X; u16 t = (u16)(bs + %s);", abs,
+                      g.mode == M_ABX ? "cpu.x" : "cpu.y"));
+    }
     if (g.mode == M_IZY) {
         ln(e,
            gen_fmt(
@@ -192,12 +202,27 @@ void insn(Emit &e, u32 a, bool first) {
                b1, (b1 + 1) & 0xFF));
         // The dummy read: at the address less a page when a read crosses one, else in the base's
         // page.
-        if (wr)
+        if (shx)
+            ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
+        else if (wr)
             ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
         else
             ln(e, "bool cross = ((t ^ bs) & 0xFF00) != 0; u16 d = (u16)(t - 0x100);");
-        ln(e, std::string(wr ? "if (t >= 0x2000 || !nb_plain_read(d)) "
-                             : "if (!nb_plain_read(t) || (cross && !nb_plain_read(d))) ") +
+        if (!shx)
+            ln(e, std::string(wr ? "if (t >= 0x2000 || !nb_plain_read(d)) "
+                                 : "if (!nb_plain_read(t) || (cross && !nb_plain_read(d))) ") +
+                      bail);
+    }
+    if (shx) {
+        const char *reg = std::string(g.name) == "SHY" ? "cpu.y" : "cpu.x";
+        const char *w = std::string(g.name) == "SHY"   ? "cpu.y & h"
+                        : std::string(g.name) == "SHX" ? "cpu.x & h"
+                                                       : "cpu.a & (cpu.x | 0xF5) & h";
+        if (g.mode != M_IZY) ln(e, "u16 d = (u16)((bs & 0xFF00) | (t & 0xFF));");
+        ln(e, gen_fmt("u8 h = (u8)((bs >> 8) + 1); u8 w = %s;", w));
+        ln(e, gen_fmt("if ((t ^ bs) & 0xFF00) t = (u16)((h & %s) << 8 | (t & 0xFF));", reg));
+        ln(e, std::string(g.mode == M_IZY ? "if (t >= 0x2000 || !nb_plain_read(d)) "
+                                          : "if (t >= 0x2000) ") +
                   bail);
     }
     ln(e,
@@ -222,6 +247,12 @@ void insn(Emit &e, u32 a, bool first) {
         break;
     case M_ABX:
     case M_ABY: {
+        if (shx) {
+            ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X);", (a + 2) & 0xFFFF, b2));
+            if (std::string(g.name) == "TAS") ln(e, "cpu.s = cpu.a & cpu.x;");
+            ln(e, rd_class(data_class(abs & 0xFF00, abs | 0xFF), "d") + "; nb_ram_write(b, t, w);");
+            break;
+        }
         int cl = data_class(abs & 0xFF00, abs + 0xFF);
         ln(e, gen_fmt("nb_op(b, 0x%04X, 0x%02X); u16 t = (u16)(0x%04X + %s);", (a + 2) & 0xFFFF, b2,
                       abs, g.mode == M_ABX ? "cpu.x" : "cpu.y"));
@@ -243,6 +274,10 @@ void insn(Emit &e, u32 a, bool first) {
         break;
     case M_IZY:
         ln(e, gen_fmt("nb_ram(b, 0x%04X); nb_ram(b, 0x%04X);", b1, (b1 + 1) & 0xFF));
+        if (shx) {
+            ln(e, "nb_read(b, d); nb_ram_write(b, t, w);");
+            break;
+        }
         if (wr) {
             ln(e, "nb_read(b, d);");
         } else {

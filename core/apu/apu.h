@@ -159,7 +159,10 @@ bool apu_irq_output();
 // apu_next_deadline names the first cycle whose unit could change the IRQ line, ask for DMA
 // or otherwise be seen without an access (~0 for never). It may be early, never late.
 extern u64 apu_pos;
-void apu_catch_up(u64 cpu_cycle_target);
+void apu_catch_up_run(u64 cpu_cycle_target);
+PQ_INLINE void apu_catch_up(u64 cpu_cycle_target) {
+    if (apu_pos < cpu_cycle_target) apu_catch_up_run(cpu_cycle_target);
+}
 u64 apu_next_deadline();
 
 void *apu_state_ptr(u32 *size);

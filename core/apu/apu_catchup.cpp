@@ -11,10 +11,11 @@
 
 u64 apu_pos;
 
-void apu_catch_up(u64 cpu_cycle_target) {
+// apu_catch_up's body, for a target ahead of apu_pos (apu.h checks that inline).
+void apu_catch_up_run(u64 cpu_cycle_target) {
     if (apu_fast_on) {
-        if (apu_pos < cpu_cycle_target) apu_fast_catch_up(cpu_cycle_target - apu_pos);
-        apu_pos = cpu_cycle_target > apu_pos ? cpu_cycle_target : apu_pos;
+        apu_fast_catch_up(cpu_cycle_target - apu_pos);
+        apu_pos = cpu_cycle_target;
         return;
     }
     for (; apu_pos < cpu_cycle_target; apu_pos++) {

@@ -109,6 +109,7 @@ void hw_sched_sync_access(); // lazy, at the access point: chips caught up to it
 void hw_sched_try_lazy();    // lockstep, at the access point: lag from here if nothing is due
 void hw_sched_after_board_write(); // just after a board register write that caught them up: likewise
 bool hw_sched_keep_lag();    // lazy, the audio unit alone caught up and accessed: lag on if it may
+void hw_sched_lag_begun(u64 ppu_deadline_cycle); // a lag begun elsewhere: the picture processor's deadline
 // Outside a cycle (between instructions, before a state is read or saved): every chip caught
 // up to the clock. hw_sched_reset drops the lag without running it (a restored state).
 void hw_sched_sync();

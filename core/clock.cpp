@@ -209,6 +209,10 @@ bool hw_sched_keep_lag() {
     return true;
 }
 
+// A lag begun outside lag_from (core/apu/apu_dma_dmc.cpp) with the picture processor's deadline
+// it found, for hw_sched_keep_lag.
+void hw_sched_lag_begun(u64 ppu_deadline_cycle) { s_ppu_deadline_cycle = ppu_deadline_cycle; }
+
 // Just after a board register write that caught the chips up (the picture processor not
 // accessed): they may lag again from tick 0 of c + 1.
 void hw_sched_after_board_write() {

@@ -52,11 +52,13 @@ static void settle(u64 c, u64 ppu_deadline) {
             u64 d = apu_next_deadline();
             if (ppu_deadline < d) d = ppu_deadline;
             if (d >= c + 2) {
+                hw_sched_lag_begun(ppu_deadline);
                 hw_deadline_cycle = d;
                 hw_lazy = 1;
                 return;
             }
         }
+        hw_sched_lag_begun(ppu_deadline);
         s_lag_ppu_deadline = ppu_deadline;
         hw_deadline_cycle = c + 1;
         hw_lazy = 2;

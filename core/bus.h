@@ -101,6 +101,9 @@ extern u32 hw_rom_read_override_rows;
 // stepped tick by tick.
 extern u8 hw_lockstep;
 extern u64 hw_ppu_access_cycle; // CPU cycle of the last $2000-$3FFF access
+// hw_lazy: 0 in step, 1 lagging, 2 lagging with the audio unit run cycle by cycle towards a
+// sample fetch (core/apu/apu_dma_dmc.cpp: every cycle must open through hw_cycle_start, so the
+// short cycles and fast blocks test hw_lazy & 1).
 extern u8 hw_lazy;
 extern u64 hw_deadline_cycle;
 void hw_set_lockstep(bool on);

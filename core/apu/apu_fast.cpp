@@ -261,46 +261,50 @@ static PQ_INLINE bool on_grid(double v) {
 // only the emitting addition may land above the top and round.
 constexpr u64 POS_ONE = 1ull << 52;
 
-// k cycles of output at one value. The reference adds the value once per cycle; with the value
-// and the running sum on the grid every partial sum is exact, so m cycles add m * value at once.
-static void mix_run(u32 k, double add) {
+// The output integrator in the integer form below, between mix_begin and mix_end.
+struct MixPos {
+    u64 P, S, half, top;
+    double sum;
+    u32 count;
+};
+
+// The length and the position as integers, the sum on the grid; false where they are not.
+static bool mix_begin(MixPos &m) {
     const double step = audio.cycles_per_sample;
     const double pu = audio.position * 4503599627370496.0;
-    double sum = audio.sum;
-    u32 count = audio.count;
-    // The length's range step in units: S's lowest bits below its 53 significant ones.
     const double su = step * 4503599627370496.0;
-    const u64 low = su >= 2.0 * 4503599627370496.0 && su < 4503599627370496.0 * 256.0
-                        ? ((u64)1 << (63 - __builtin_clzll((u64)su) - 52)) - 1
-                        : ~0ull;
-    if (!on_grid(add) || add >= 256.0 || add <= -256.0 || !on_grid(sum) || low == ~0ull ||
-        !(pu >= 0 && pu < su) || pu != (double)(u64)pu || ((u64)pu & low)) {
-        // The reference's own arithmetic.
-        double position = audio.position;
-        while (k--) {
-            sum += add;
-            count++;
-            if (position + 1.0 >= step) {
-                position = position + 1.0 - step;
-                double avg = sum / count;
-                sum = 0;
-                count = 0;
-                audio_emit(avg);
-            } else {
-                position += 1.0;
-            }
-        }
-        audio.sum = sum;
-        audio.position = position;
-        audio.count = count;
-        return;
-    }
-    const u64 S = (u64)su;
-    const u64 half = low + 1, top = half << 53; // the range above the length's
-    u64 P = (u64)pu;
+    if (!(su >= 2.0 * 4503599627370496.0 && su < 4503599627370496.0 * 256.0) || !on_grid(audio.sum))
+        return false;
+    m.S = (u64)su;
+    m.half = 1ull << (63 - __builtin_clzll(m.S) - 52); // the length's range step
+    m.top = m.half << 53;                               // the range above the length's
+    if (!(pu >= 0 && pu < su) || pu != (double)(u64)pu || ((u64)pu & (m.half - 1))) return false;
+    m.P = (u64)pu;
+    m.sum = audio.sum;
+    m.count = audio.count;
+    return true;
+}
+
+static void mix_end(const MixPos &m) {
+    audio.sum = m.sum;
+    audio.position = (double)m.P / 4503599627370496.0;
+    audio.count = m.count;
+}
+
+// A value the exact sums take (mixer values are).
+static PQ_INLINE bool mix_value_ok(double add) {
+    return on_grid(add) && add < 256.0 && add > -256.0;
+}
+
+// k cycles at one value. The reference adds the value once per cycle; with the value and the
+// running sum on the grid every partial sum is exact, so m cycles add m * value at once.
+static void mix_add(MixPos &m, u32 k, double add) {
+    u64 P = m.P;
+    double sum = m.sum;
+    u32 count = m.count;
     while (k) {
         // Cycles up to the one that emits.
-        const u64 i = (S - P + POS_ONE - 1) >> 52;
+        const u64 i = (m.S - P + POS_ONE - 1) >> 52;
         if (i > k) {
             P += (u64)k * POS_ONE;
             sum += (double)k * add;
@@ -310,8 +314,8 @@ static void mix_run(u32 k, double add) {
         u64 q = P + i * POS_ONE;
         // Into the range above the length's (a length just below a power of two): the double
         // rounds to its coarser step, to even on a tie.
-        if (q >= top && (q & half)) q = (q & (half << 1)) ? q + half : q - half;
-        P = q - S;
+        if (q >= m.top && (q & m.half)) q = (q & (m.half << 1)) ? q + m.half : q - m.half;
+        P = q - m.S;
         sum += (double)i * add;
         count += (u32)i;
         k -= (u32)i;
@@ -320,8 +324,38 @@ static void mix_run(u32 k, double add) {
         count = 0;
         audio_emit(avg);
     }
+    m.P = P;
+    m.sum = sum;
+    m.count = count;
+}
+
+// k cycles of output at one value, in the exact form where it holds, else with the reference's
+// own arithmetic.
+static void mix_run(u32 k, double add) {
+    MixPos m;
+    if (mix_value_ok(add) && mix_begin(m)) {
+        mix_add(m, k, add);
+        mix_end(m);
+        return;
+    }
+    const double step = audio.cycles_per_sample;
+    double position = audio.position, sum = audio.sum;
+    u32 count = audio.count;
+    while (k--) {
+        sum += add;
+        count++;
+        if (position + 1.0 >= step) {
+            position = position + 1.0 - step;
+            double avg = sum / count;
+            sum = 0;
+            count = 0;
+            audio_emit(avg);
+        } else {
+            position += 1.0;
+        }
+    }
     audio.sum = sum;
-    audio.position = (double)P / 4503599627370496.0;
+    audio.position = position;
     audio.count = count;
 }
 
@@ -345,9 +379,14 @@ static void mix_dmc(u32 k, u32 gets) {
     u8 level = apu.dmc_level, shifter = apu.dmc_shifter, bits = apu.dmc_bits;
     const u8 silent = apu.dmc_silent;
     u32 at = 0;
+    MixPos m;
+    bool exact = mix_value_ok(audio.mix + cart) && mix_begin(m);
     for (;;) {
         const u32 c = 2 * (g - 1) + put; // the step's cycle
-        mix_run(c - at, audio.mix + cart);
+        if (exact)
+            mix_add(m, c - at, audio.mix + cart);
+        else
+            mix_run(c - at, audio.mix + cart);
         at = c;
         if (!silent) {
             const u8 was = level;
@@ -360,6 +399,10 @@ static void mix_dmc(u32 k, u32 gets) {
                 l[4] = level;
                 audio.mix = audio_mix_of(l);
                 audio.last_dmc = level;
+                if (exact && !mix_value_ok(audio.mix + cart)) {
+                    mix_end(m);
+                    exact = false;
+                }
             }
         }
         shifter >>= 1;
@@ -367,7 +410,12 @@ static void mix_dmc(u32 k, u32 gets) {
         if (gets - g < period) break;
         g += period;
     }
-    mix_run(k - at, audio.mix + cart);
+    if (exact) {
+        mix_add(m, k - at, audio.mix + cart);
+        mix_end(m);
+    } else {
+        mix_run(k - at, audio.mix + cart);
+    }
     apu.dmc_timer = (u16)(rate - 2 * (gets - g));
     apu.dmc_level = level;
     apu.dmc_shifter = shifter;

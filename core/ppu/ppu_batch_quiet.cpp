@@ -212,27 +212,53 @@ void quiet_line(int a, int b, bool shown, const QuietColour &q, const FrameLine 
 // holds one colour, so each further line is its pixels, its background flags and its record;
 // a line that holds that colour from a whole quiet line before (ppu_line_fill) keeps its
 // pixels and flags. Stops before a wrap the run may not take; returns the lines run.
+// A whole visible line's pixels and background flags in one colour (see quiet_lines).
+PQ_INLINE void quiet_fill_line(int line, u16 fill, u16 px) {
+    if (ppu_line_fill[line] == fill) return;
+    const u64 px4 = (u64)px * 0x0001000100010001ull;
+    const u64 px8[2] = {px4, px4}, zero[2] = {0, 0};
+    u16 *out = &hw_frame_index[line * 256];
+    u8 *bg = &hw_frame_bg[line * 256];
+#pragma GCC unroll 32
+    for (int k = 0; k < 256; k += 8) memcpy(out + k, px8, 16);
+#pragma GCC unroll 16
+    for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
+    ppu_line_fill[line] = fill;
+}
+
 u32 quiet_lines(u32 most, bool shown, const QuietColour &q, const FrameLine &record) {
     const int pre = ppu_prerender_line(), odd_line = ppu_pal() ? 310 : 260;
-    const u64 px4 = (u64)q.px * 0x0001000100010001ull;
-    const u64 px8[2] = {px4, px4}, zero[2] = {0, 0};
     const u32 fill4 = q.backdrop * 0x01010101u;
     const u16 fill = (u16)(LINE_FILL | q.px);
     u8 *c = ppu.color;
     u32 n = 0;
-    for (; n < most && quiet_wrap_ok(ppu.scanline, shown); n++) {
+    while (n < most && quiet_wrap_ok(ppu.scanline, shown)) {
+        const int next = ppu.scanline == pre ? 0 : ppu.scanline + 1;
+        if (!shown && next < 240 && most - n >= 2) {
+            // A run of visible lines: per line only its pixels (unless it holds them), its
+            // record and the observed line's flags; what each line leaves the same, once.
+            const int k = (int)(most - n < (u32)(240 - next) ? most - n : (u32)(240 - next));
+            for (int line = next; line < next + k; line++) {
+                quiet_fill_line(line, fill, q.px);
+                quiet_store_record(line, record);
+                if (line == hw_observe_line) hw_frame_done = hw_observe_hit = 1;
+            }
+            ppu.scanline = (u16)(next + k - 1);
+            ppu.dot = 340;
+            memcpy(c, &fill4, 4);
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+            memset(ppu.spr_x, 0, 8);
+            if (ppu.io_bus && ppu.io_decay_clock + 341ull * (u64)k < ppu.io_next_deadline)
+                ppu.io_decay_clock += 341ull * (u64)k;
+            else
+                for (int i = 0; i < k; i++) quiet_decay(341);
+            n += (u32)k;
+            continue;
+        }
         quiet_wrap();
         const int line = ppu.scanline;
         if (line < 240 && !shown) {
-            if (ppu_line_fill[line] != fill) {
-                u16 *out = &hw_frame_index[line * 256];
-                u8 *bg = &hw_frame_bg[line * 256];
-#pragma GCC unroll 32
-                for (int k = 0; k < 256; k += 8) memcpy(out + k, px8, 16);
-#pragma GCC unroll 16
-                for (int k = 0; k < 256; k += 16) memcpy(bg + k, zero, 16);
-                ppu_line_fill[line] = fill;
-            }
+            quiet_fill_line(line, fill, q.px);
             quiet_store_record(line, record);
             memcpy(c, &fill4, 4);
         } else
@@ -252,6 +278,7 @@ u32 quiet_lines(u32 most, bool shown, const QuietColour &q, const FrameLine &rec
             ppu.odd_frame ^= 1;
         quiet_decay(341);
         ppu.dot = 340;
+        n++;
     }
     return n;
 }

@@ -112,6 +112,7 @@ struct Emit {
     const GenOptions &opt;
     u32 start; // the block's first instruction
     bool wait; // a wait loop: back to its start without a write (runtime/native_block.h)
+    bool step; // the wait loop's stepping form (W_): one instruction at a time
 };
 
 void ln(Emit &e, const std::string &s) {
@@ -135,13 +136,25 @@ const char *STACK = "(u16)(0x100 | cpu.s)";
 // Back to the block's own start: of the gate's conditions only the deadline can have moved (no
 // poll ran, the I flag can only have been set, no register was touched); a wait loop adds the
 // iterations that repeat this one first.
+// A wait loop whose next iteration finds the deadline within reach runs on in its stepping
+// form, each instruction in fast form while its own longest count ends before the deadline.
 std::string back(Emit &e, u32 t, int m) {
     std::string go = target(e, t);
     if (t != e.start || go[0] != 'g') return go;
+    if (e.step) return gen_fmt("goto W_%04X;", t);
     u32 most = e.p.cycles[t - e.p.lo];
+    if (e.wait) go = gen_fmt("goto W_%04X;", t);
     go = gen_fmt("if (hw.cycles + %u < hw_deadline_cycle) goto F_%04X; %s", most, t, go.c_str());
     if (e.wait) go = gen_fmt("nb_wait(k0, %u, n + %d); ", most, m) + go;
     return go;
+}
+
+// The per-cycle code of the instruction at a, entered from the stepping form (pc is the loop's
+// start there).
+std::string step_entry(Emit &e, u32 a) {
+    if (!e.p.cycles[a - e.p.lo]) return gen_fmt("goto L_%04X;", a);
+    if (a == e.start) return gen_fmt("goto R_%04X;", a);
+    return gen_fmt("{ cpu.pc = 0x%04X; goto R_%04X; }", a, a);
 }
 
 // The data access at t (a C++ expression) of class cl.
@@ -172,7 +185,8 @@ void insn(Emit &e, u32 a, bool first) {
     // counted first). RAM does not change between the peek and the cycles that read it.
     // (An instruction with a gate of its own is entered after it, or the gate would send it
     // back here.)
-    std::string bail = first ? gen_fmt("goto R_%04X;", a)
+    std::string bail = e.step ? step_entry(e, a)
+                       : first ? gen_fmt("goto R_%04X;", a)
                        : e.p.cycles[a - e.p.lo]
                            ? gen_fmt("{ nb_end(b, n); cpu.pc = 0x%04X; goto R_%04X; }", a, a)
                            : gen_fmt("{ nb_end(b, n); goto L_%04X; }", a);
@@ -423,7 +437,7 @@ void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r,
                      ? (u32)(byte_at(r, last + 1) | byte_at(r, last + 2) << 8)
                      : 0x10000;
         bool wait = !writes && to == s;
-        Emit e{out, p, r, opt, s, wait};
+        Emit e{out, p, r, opt, s, wait, false};
         out += gen_fmt("  F_%04X: { // fast block: %u instructions, at most %u cycles\n", s,
                        p.length[s - p.lo], p.cycles[s - p.lo]);
         out += "    NbBus b{};\n    u32 n = 0;\n";
@@ -439,6 +453,24 @@ void gen_block_emit(std::string &out, const GenBlockPlan &p, const GenRegion &r,
             prev += (u32)gen_op_length(byte_at(r, prev));
         if (!ends_block(gen_ops[byte_at(r, prev)].mode))
             ln(e, "nb_end(b, n); " + target(e, a & 0xFFFF));
+        out += "  }\n";
+        if (!wait) continue;
+        // The stepping form: the gate's conditions hold as at the loop's back edge (only the
+        // deadline moves), so each instruction asks only its own room.
+        Emit w{out, p, r, opt, s, true, true};
+        out += gen_fmt("  W_%04X: { // the wait loop's last iterations before the deadline\n", s);
+        a = s;
+        for (u32 k = 0; k < p.length[s - p.lo]; k++) {
+            out += "   {\n";
+            ln(w, gen_fmt("if (hw.cycles + %d >= hw_deadline_cycle) %s", fast_cycles(r, opt, a),
+                          step_entry(w, a).c_str()));
+            ln(w, "NbBus b{};");
+            ln(w, "u32 n = 0;");
+            insn(w, a, true);
+            if (!ends_block(gen_ops[byte_at(r, a)].mode)) ln(w, "nb_end(b, n);");
+            out += "   }\n";
+            a += (u32)gen_op_length(byte_at(r, a));
+        }
         out += "  }\n";
     }
 }

@@ -2,11 +2,14 @@
 // counter of the unit only counts: the frame counter up, the DMC timer down by 2 on get
 // cycles, and with audio output on the pulse timers on get cycles, triangle and noise timers
 // on every cycle. A stretch adds or subtracts the whole count at once; the cycle that holds an
-// event (a timer running out, a frame counter step, a pending $4015/$4017 or length effect, a
-// fetch request, the ports while they move) goes through apu_cycle itself, so every rule of
-// the reference holds there unchanged. The mixer follows the reference arithmetic cycle by
-// cycle over the stretch's constant mix (its double sums are order dependent, so they cannot
-// be multiplied out), which keeps the output samples bit-identical.
+// event (a frame counter step, a pending $4015/$4017 or length effect, a fetch request, the
+// ports while they move, an audible channel's timer running out) goes through apu_cycle itself,
+// so every rule of the reference holds there unchanged. The DMC's output steps inside a stretch
+// run here as dmc_output_step takes them (audio output off: all of them up to the byte start
+// that asks for a fetch; on: those inside one byte with the noise silent). The mixer's sums are
+// exact on a grid its values lie on, and its position is counted as the integer it always is,
+// so a stretch at one mix adds its cycles at once and the samples come out bit-identical; an
+// audible noise channel is mixed cycle by cycle.
 //
 // Owns apu_fast_on; reads and writes the `apu` and `audio` records as apu_cycle does.
 #include "core/apu/apu_fast.h"

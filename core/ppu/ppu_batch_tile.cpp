@@ -130,13 +130,18 @@ void batch_eval_run(int d, int last) {
 
 namespace {
 
-// The tile's outputs come from a table of palette pairs: entry i | j << 5 holds the output
-// values (colour through greyscale, emphasis above) of palette indexes i and j as two 16-bit
-// lanes. It is a function of the palette, greyscale and emphasis, rebuilt when they differ
-// from what it was built for.
+// The tile's outputs come from tables of the palette's output values (colour through greyscale,
+// emphasis above): s_pairs, entry i | j << 5 the values of palette indexes i and j as two 16-bit
+// lanes (any pixels, sprites among them); s_quads, entry q of attribute a the four values of
+// four background pixels of that attribute, their low plane bits in q's bits 3-0 and high ones
+// in bits 7-4 (pixel 0 in bit 3 and 7). Both are functions of the palette, greyscale and
+// emphasis, each rebuilt on its first use after these differ from what it was built for.
 u32 s_pairs[1024];
+u64 s_quads[4][256];
+u32 s_out[32]; // each palette entry's output value
 u64 s_pairs_pal[4];
-u32 s_pairs_mode = ~0u; // greyscale | emphasis << 1 the table holds, ~0 none
+u32 s_pairs_mode = ~0u; // greyscale | emphasis << 1 the tables are for, ~0 none
+bool s_pairs_ok, s_quads_ok;
 
 PQ_INLINE void pairs_check() {
     u64 p[4];
@@ -147,128 +152,65 @@ PQ_INLINE void pairs_check() {
         return;
     memcpy(s_pairs_pal, p, 32);
     s_pairs_mode = mode;
-    u32 e[32];
     u8 grey = ppu.greyscale ? 0x30 : 0x3F;
-    for (int i = 0; i < 32; i++) e[i] = (u32)((ppu.palette[i] & grey) | ppu.emphasis << 6);
+    for (int i = 0; i < 32; i++) s_out[i] = (u32)((ppu.palette[i] & grey) | ppu.emphasis << 6);
+    s_pairs_ok = s_quads_ok = false;
+}
+
+[[gnu::noinline]] void pairs_build() {
     for (int j = 0; j < 32; j++)
-        for (int i = 0; i < 32; i++) s_pairs[i | j << 5] = e[i] | e[j] << 16;
+        for (int i = 0; i < 32; i++) s_pairs[i | j << 5] = s_out[i] | s_out[j] << 16;
+    s_pairs_ok = true;
+}
+
+[[gnu::noinline]] void quads_build() {
+    for (int a = 0; a < 4; a++) {
+        // Two pixels at a time: h[l | h << 2] the values of the pixels whose plane bits are
+        // l's and h's bits 1 (first) and 0.
+        const u64 e[4] = {s_out[0], s_out[4 * a + 1], s_out[4 * a + 2], s_out[4 * a + 3]};
+        u64 two[16];
+        for (int x = 0; x < 16; x++) {
+            u32 l = (u32)x & 3, h = (u32)x >> 2;
+            two[x] = e[(l >> 1) | (h >> 1) << 1] | e[(l & 1) | (h & 1) << 1] << 16;
+        }
+        for (int q = 0; q < 256; q++) {
+            u32 l = (u32)q & 15, h = (u32)q >> 4;
+            s_quads[a][q] = two[(l >> 2) | (h >> 2) << 2] | two[(l & 3) | (h & 3) << 2] << 32;
+        }
+    }
+    s_quads_ok = true;
 }
 
 // Pixels 0-3 (lo) and 4-7 (hi) of eight palette indexes (one per byte) as output values.
 PQ_INLINE void pairs_out(u64 index, u64 &lo, u64 &hi) {
+    if (PQ_UNLIKELY(!s_pairs_ok)) pairs_build();
     u64 p = (index & 0x001F001F001F001Full) | (index >> 3 & 0x03E003E003E003E0ull);
     lo = s_pairs[p & 0x3FF] | (u64)s_pairs[p >> 16 & 0x3FF] << 32;
     hi = s_pairs[p >> 32 & 0x3FF] | (u64)s_pairs[p >> 48] << 32;
 }
 
-// The pixel chain's running state over a run of tiles.
-struct PixelRun {
-    u32 fx;
-    u64 win;  // the tile's window: bg_lo, bg_hi and attr << 8 | the latch's fill, as lanes
-    u64 prev; // the delay line's three output values before the tile (the oldest in lane 0)
-    u64 index;
-    int pos; // the frame position of the tile's first output (dot d0 - 4)
-    int hit; // the pixel of the run where sprite 0 hit, or -1
-};
-
-// One tile's pixels from the run's state; First: dots 1-8. Sprites: a unit may still show.
-template <bool First, bool Sprites> PQ_INLINE void pixel_tile(PixelRun &r, int d0, int k) {
-    // The window moved by fine X: each lane's bits 15-8 are its eight pixels, pixel 0 in
-    // bit 15 (what a lane takes in from the one below stays in bits 0-6).
-    const u64 wf = r.win << r.fx;
-    u32 lo = (u32)(wf >> 8) & 0xFF, hi = (u32)(wf >> 24) & 0xFF;
-    const u32 alo = (u32)(wf >> 40) & 0xFF, ahi = (u32)(wf >> 56);
-    if (!ppu.show_bg || (First && !ppu.show_bg8)) lo = hi = 0;
-    const u32 bg8 = lo | hi;
-    // One byte per pixel: opaque (0/1), and the palette index where it is opaque.
-    const u64 opaque = s_spread[bg8];
-    const u64 bgm = opaque * 0xFF;
-    u64 index = (s_spread[lo] | s_spread[hi] << 1 | s_spread[alo] << 2 | s_spread[ahi] << 3) & bgm;
-
-    if (Sprites) {
-        // The sprite units: a unit whose counter c is below 8 shows its planes shifted right
-        // by c (its pixel j is the plane's bit 7 - j + c) and ends the tile shifted left by
-        // 8 - c; counters of 8 or more lose 8, the others stop at 0.
-        u64 x = ppu_load8(ppu.spr_x);
-        u64 act = ppu_lanes_nonzero(ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) &
-                  ~ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull);
-        if (act) {
-            const bool shown = ppu.show_spr && (!First || ppu.show_spr8);
-            // One byte per pixel where a unit is opaque: 0x10 | palette << 2 | value, bit 5
-            // the behind-background flag. Lower units go later and win.
-            u64 sp = 0;
-            u32 s0 = 0;
-            do {
-                int bit = 63 - __builtin_clzll(act);
-                int s = bit >> 3;
-                act &= ~(1ull << bit);
-                u32 c = ppu.spr_x[s];
-                u32 l = ppu.spr_lo[s], hh = ppu.spr_hi[s];
-                ppu.spr_lo[s] = (u8)(l << (8 - c));
-                ppu.spr_hi[s] = (u8)(hh << (8 - c));
-                l >>= c;
-                hh >>= c;
-                if (!shown || !(l | hh)) continue;
-                u64 m = s_spread[l | hh] * 0xFF;
-                u32 a = ppu.spr_attr[s];
-                u64 lane = s_spread[l] | s_spread[hh] << 1 |
-                           (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
-                sp = (sp & ~m) | (lane & m);
-                if (s == 0) s0 = l | hh;
-            } while (act);
-            if (sp) {
-                u64 spm = (ppu_lanes_nonzero(sp) >> 7) * 0xFF;
-                u64 behind = (sp >> 5 & LANES_01) * 0xFF;
-                u64 win = spm & ~(bgm & behind);
-                index = (sp & win & 0x1F1F1F1F1F1F1F1Full) | (index & ~win);
-                // Unit 0 over an opaque background pixel (not at dot 256) is a sprite-0 hit.
-                if (s0 && ppu.cur_has_s0 && ppu.can_s0hit) {
-                    u32 hit = s0 & bg8 & (d0 == 249 ? 0xFEu : 0xFFu);
-                    if (hit) {
-                        ppu.can_s0hit = 0;
-                        r.hit = 8 * k + __builtin_clz(hit) - 24;
-                    }
-                }
-            }
-        }
-        if (x) {
-            u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
-            ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
-        }
-    }
-
-    // The delay line: each dot sends out the value of three dots before, so the tile's
-    // outputs are the three values in the line and its first five pixels.
-    u64 p0, p1;
-    pairs_out(index, p0, p1);
-    const u64 w1 = p0 >> 16 | p1 << 48;
-    if (!First) {
-        const u64 w0 = r.prev | p0 << 48;
-        memcpy(&hw_frame_index[r.pos], &w0, 8);
-    } else {
-        hw_frame_index[r.pos + 3] = (u16)p0; // dots 4-8 send out the first five pixels
-    }
-    memcpy(&hw_frame_index[r.pos + 4], &w1, 8);
-    memcpy(&hw_frame_bg[r.pos + 3], &opaque, 8);
-    r.pos += 8;
-    r.prev = p1 >> 16;
-    r.index = index;
+// The palette indexes of eight background pixels (one per byte) from their plane and
+// attribute bits (pixel 0 in bit 7 of each).
+PQ_INLINE u64 bg_index(u32 lo, u32 hi, u32 alo, u32 ahi) {
+    return (s_spread[lo] | s_spread[hi] << 1 | s_spread[alo] << 2 | s_spread[ahi] << 3) &
+           (s_spread[lo | hi] * 0xFF);
 }
 
-template <bool Sprites>
-PQ_INLINE void pixel_tiles(PixelRun &r, int d0, int n, const BatchBgBytes &b) {
-    u64 win = r.win;
-    for (int k = 0; k < n; k++, d0 += 8) {
-        win = r.win;
-        if (d0 == 1) pixel_tile<true, Sprites>(r, d0, k);
-        else pixel_tile<false, Sprites>(r, d0, k);
-        // The commit puts the fetched bytes below the byte the shifts moved up.
-        r.win = (r.win << 8 & 0xFF00FF00FF00FF00ull) | b.commit[k];
-    }
-    // The shifters as the last commit leaves them: the attribute shifters hold the last tile's
-    // window (its start byte moved up and the latch's fill below).
-    u64 w = (r.win & 0xFFFFFFFFull) | (win & 0xFFFFFFFF00000000ull);
-    memcpy(&ppu.bg_lo, &w, 8);
+// The planes and attribute bits of the screen pixels of a tile's window (pixel 0 in bit 7):
+// the window is the tile's pattern byte above the next one's in each lane, moved by fine X.
+struct TileBits {
+    u32 lo, hi, alo, ahi;
+};
+
+PQ_INLINE TileBits window_bits(u64 t0, u64 t1, u32 fx, bool clip) {
+    const u64 wf = (t0 << 8 | t1) << fx;
+    TileBits w;
+    w.lo = (u32)(wf >> 8) & 0xFF;
+    w.hi = (u32)(wf >> 24) & 0xFF;
+    w.alo = (u32)(wf >> 40) & 0xFF;
+    w.ahi = (u32)(wf >> 56) & 0xFF;
+    if (clip) w.lo = w.hi = 0;
+    return w;
 }
 
 } // namespace
@@ -276,36 +218,163 @@ PQ_INLINE void pixel_tiles(PixelRun &r, int d0, int n, const BatchBgBytes &b) {
 void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
     // Pixel j of a tile sees the shifters moved j times, so its pattern bits are bit
     // 15 - fine_x - j of the tile's starting bg_lo / bg_hi, its attribute bits the same bit of
-    // attr << 8 filled below with attr_latch's bits, which the shifts bring in.
+    // attr << 8 filled below with attr_latch's bits, which the shifts bring in. So the run's
+    // pixels are those of the pattern bytes in the order they reach the shifters (t[0] and t[1]
+    // in the shifters at the start, then each commit's), fine X pixels on: the background is
+    // drawn tile by tile in that order (four pixels a lookup, the attribute once a tile) and
+    // sent out from pixel fine X, then the tiles where a sprite unit shows are drawn again
+    // pixel by pixel over it.
     pairs_check();
-    PixelRun r;
-    r.fx = ppu.fine_x;
-    r.win = (b.shifters & 0xFFFFFFFFull) | (b.shifters & 0x00FF00FF00000000ull) << 8 |
-            (u64)(-(b.latch & 1u) & 0xFF) << 32 | (u64)(-(b.latch >> 1 & 1u) & 0xFF) << 48;
-    const u8 grey = ppu.greyscale ? 0x30 : 0x3F;
-    const u64 e = (u64)(ppu.emphasis << 6);
-    r.prev = ((ppu.color[2] & grey) | e) | ((ppu.color[1] & grey) | e) << 16 |
-             ((ppu.color[0] & grey) | e) << 32;
-    const int line = ppu.scanline * 256;
-    r.pos = line + d0 - 4;
-    r.hit = -1;
-    r.index = 0;
-    if (ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) pixel_tiles<true>(r, d0, n, b);
-    else {
-        // No sprite pattern left: the counters only count down, eight a tile, stopping at 0.
-        pixel_tiles<false>(r, d0, n, b);
-        if (ppu_load8(ppu.spr_x)) {
-            u32 t = 8u * (u32)n;
-            for (int s = 0; s < 8; s++)
-                ppu.spr_x[s] = (u8)(ppu.spr_x[s] > t ? ppu.spr_x[s] - t : 0);
+    if (PQ_UNLIKELY(!s_quads_ok)) quads_build();
+    const u32 fx = ppu.fine_x;
+    const bool first = d0 == 1;
+    const bool clip0 = !ppu.show_bg || (first && !ppu.show_bg8); // the first tile's background
+    u64 t[33];
+    t[0] = (b.shifters >> 8 & 0x00FF00FFull) | (b.shifters & 0x00FF00FF00000000ull);
+    t[1] = (b.shifters & 0xFFFFFFFFull) & 0x00FF00FFull;
+    t[1] |= (u64)(-(b.latch & 1u) & 0xFF) << 32 | (u64)(-(b.latch >> 1 & 1u) & 0xFF) << 48;
+    for (int k = 0; k + 1 < n; k++) t[k + 2] = b.commit[k];
+
+    // The background of tiles t[0..n] as output values (out) and opaque flags (opq), in the
+    // shifters' order.
+    alignas(8) u16 out[8 * 33];
+    alignas(8) u8 opq[8 * 33];
+    const int nt = n + 1;
+    if (!ppu.show_bg) {
+        const u64 bd = s_out[0] * 0x0001000100010001ull;
+        for (int i = 0; i < 2 * nt; i++) memcpy(&out[4 * i], &bd, 8);
+        memset(opq, 0, (size_t)(8 * nt));
+    } else {
+        for (int i = 0; i < nt; i++) {
+            const u64 c = t[i];
+            const u32 lo = (u32)c & 0xFF, hi = (u32)(c >> 16) & 0xFF;
+            const u64 *q = s_quads[(c >> 32 & 1) | (c >> 47 & 2)];
+            const u64 p0 = q[(lo >> 4) | (hi & 0xF0)], p1 = q[(lo & 15) | (hi << 4 & 0xF0)];
+            memcpy(&out[8 * i], &p0, 8);
+            memcpy(&out[8 * i + 4], &p1, 8);
+            memcpy(&opq[8 * i], &s_spread[lo | hi], 8);
+        }
+        // The attribute shifters' byte at the start may hold two attributes.
+        const u32 alo = (u32)(t[0] >> 32) & 0xFF, ahi = (u32)(t[0] >> 48) & 0xFF;
+        if (PQ_UNLIKELY((alo != 0 && alo != 0xFF) || (ahi != 0 && ahi != 0xFF))) {
+            u64 p0, p1;
+            pairs_out(bg_index((u32)t[0] & 0xFF, (u32)(t[0] >> 16) & 0xFF, alo, ahi), p0, p1);
+            memcpy(&out[0], &p0, 8);
+            memcpy(&out[4], &p1, 8);
+        }
+        if (first && !ppu.show_bg8) {
+            // The left eight pixels clipped: the backdrop, transparent.
+            for (u32 j = 0; j < 8; j++) out[fx + j] = (u16)s_out[0];
+            memset(&opq[fx], 0, 8);
         }
     }
+
+    // The tiles where a sprite unit shows, over the background.
+    const u64 *wt = t;
+    u64 last_index = 0;
+    bool last_drawn = false;
+    int hit_at = -1;
+    if (ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) {
+        for (int k = 0; k < n; k++) {
+            // The sprite units: a unit whose counter c is below 8 shows its planes shifted
+            // right by c (its pixel j is the plane's bit 7 - j + c) and ends the tile shifted
+            // left by 8 - c; counters of 8 or more lose 8, the others stop at 0.
+            const u64 x = ppu_load8(ppu.spr_x);
+            u64 act = ppu_lanes_nonzero(ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) &
+                      ~ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull);
+            if (act) {
+                const bool f = first && k == 0;
+                const bool shown = ppu.show_spr && (!f || ppu.show_spr8);
+                // One byte per pixel where a unit is opaque: 0x10 | palette << 2 | value,
+                // bit 5 the behind-background flag. Lower units go later and win.
+                u64 sp = 0;
+                u32 s0 = 0;
+                do {
+                    int bit = 63 - __builtin_clzll(act);
+                    int s = bit >> 3;
+                    act &= ~(1ull << bit);
+                    u32 c = ppu.spr_x[s];
+                    u32 l = ppu.spr_lo[s], hh = ppu.spr_hi[s];
+                    ppu.spr_lo[s] = (u8)(l << (8 - c));
+                    ppu.spr_hi[s] = (u8)(hh << (8 - c));
+                    l >>= c;
+                    hh >>= c;
+                    if (!shown || !(l | hh)) continue;
+                    u64 m = s_spread[l | hh] * 0xFF;
+                    u32 a = ppu.spr_attr[s];
+                    u64 lane = s_spread[l] | s_spread[hh] << 1 |
+                               (u64)(0x10 | (a & 3) << 2 | (a & 0x20)) * LANES_01;
+                    sp = (sp & ~m) | (lane & m);
+                    if (s == 0) s0 = l | hh;
+                } while (act);
+                if (sp) {
+                    const TileBits w = window_bits(wt[k], wt[k + 1], fx, f ? clip0 : !ppu.show_bg);
+                    const u32 bg8 = w.lo | w.hi;
+                    const u64 bgm = s_spread[bg8] * 0xFF;
+                    u64 index = bg_index(w.lo, w.hi, w.alo, w.ahi);
+                    u64 spm = (ppu_lanes_nonzero(sp) >> 7) * 0xFF;
+                    u64 behind = (sp >> 5 & LANES_01) * 0xFF;
+                    u64 win = spm & ~(bgm & behind);
+                    index = (sp & win & 0x1F1F1F1F1F1F1F1Full) | (index & ~win);
+                    // Unit 0 over an opaque background pixel (not at dot 256) is a sprite-0 hit.
+                    if (s0 && ppu.cur_has_s0 && ppu.can_s0hit) {
+                        u32 hit = s0 & bg8 & (d0 + 8 * k == 249 ? 0xFEu : 0xFFu);
+                        if (hit) {
+                            ppu.can_s0hit = 0;
+                            hit_at = 8 * k + __builtin_clz(hit) - 24;
+                        }
+                    }
+                    u64 p0, p1;
+                    pairs_out(index, p0, p1);
+                    memcpy(&out[fx + 8 * k], &p0, 8);
+                    memcpy(&out[fx + 8 * k + 4], &p1, 8);
+                    if (k == n - 1) {
+                        last_index = index;
+                        last_drawn = true;
+                    }
+                }
+            }
+            if (x) {
+                u64 m = (ppu_lanes_nonzero(x & 0xF8F8F8F8F8F8F8F8ull) >> 7) * 0xFF;
+                ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
+            }
+        }
+    } else if (ppu_load8(ppu.spr_x)) {
+        // No sprite pattern left: the counters only count down, eight a tile, stopping at 0.
+        u32 c = 8u * (u32)n;
+        for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > c ? ppu.spr_x[s] - c : 0);
+    }
+
+    // The delay line: each dot sends out the value of three dots before, so the run sends
+    // out the three values in the line and all its pixels but the last three (the tile of
+    // dots 1-8 sends out nothing before dot 4).
+    const int x0 = ppu.scanline * 256 + d0 - 1;
+    if (!first) {
+        const u8 grey = ppu.greyscale ? 0x30 : 0x3F;
+        const u16 e = (u16)(ppu.emphasis << 6);
+        hw_frame_index[x0 - 3] = (u16)((ppu.color[2] & grey) | e);
+        hw_frame_index[x0 - 2] = (u16)((ppu.color[1] & grey) | e);
+        hw_frame_index[x0 - 1] = (u16)((ppu.color[0] & grey) | e);
+    }
+    memcpy(&hw_frame_index[x0], &out[fx], (size_t)(8 * n - 3) * 2);
+    memcpy(&hw_frame_bg[x0], &opq[fx], (size_t)(8 * n));
+
+    // The shifters as the last commit leaves them: the attribute shifters hold the last tile's
+    // window (its start byte moved up and the latch's fill below).
+    const u64 tn1 = b.commit[n - 1];
+    const u64 w = ((t[n] << 8 | tn1) & 0xFFFFFFFFull) | ((t[n - 1] << 8 | t[n]) & 0xFFFFFFFF00000000ull);
+    memcpy(&ppu.bg_lo, &w, 8);
+
     // The last four colours stay in the delay line (color[0] the newest).
+    if (!last_drawn) {
+        const TileBits lw = window_bits(t[n - 1], t[n], fx, n == 1 ? clip0 : !ppu.show_bg);
+        last_index = bg_index(lw.lo, lw.hi, lw.alo, lw.ahi);
+    }
     const u8 *pal = ppu.palette;
-    ppu.color[3] = (u8)(pal[(u8)(r.index >> 32)] & 0x3F);
-    ppu.color[2] = (u8)(pal[(u8)(r.index >> 40)] & 0x3F);
-    ppu.color[1] = (u8)(pal[(u8)(r.index >> 48)] & 0x3F);
-    ppu.color[0] = (u8)(pal[(u8)(r.index >> 56)] & 0x3F);
+    ppu.color[3] = (u8)(pal[(u8)(last_index >> 32)] & 0x3F);
+    ppu.color[2] = (u8)(pal[(u8)(last_index >> 40)] & 0x3F);
+    ppu.color[1] = (u8)(pal[(u8)(last_index >> 48)] & 0x3F);
+    ppu.color[0] = (u8)(pal[(u8)(last_index >> 56)] & 0x3F);
 
     // The sprite-0 latches over the half-dots: the first takes what is pending, a hit is in
     // s0hit from the half-dot of its pixel on, s0hit_late copies s0hit each half-dot.
@@ -315,10 +384,10 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
                   "the sprite-0 latches are one word");
     u32 s0w;
     memcpy(&s0w, &ppu.s0hit, 4);
-    if (r.hit >= 0 || s0w != (s0w & 0xFF) * 0x101u) {
+    if (hit_at >= 0 || s0w != (s0w & 0xFF) * 0x101u) {
         u8 base = (u8)(ppu.s0hit | ppu.s0hit_pending1 | ppu.s0hit_pending2);
-        ppu.s0hit = (u8)(base | (r.hit >= 0));
-        ppu.s0hit_late = (u8)(base | (r.hit >= 0 && r.hit < 8 * n - 1));
+        ppu.s0hit = (u8)(base | (hit_at >= 0));
+        ppu.s0hit_late = (u8)(base | (hit_at >= 0 && hit_at < 8 * n - 1));
         ppu.s0hit_pending1 = ppu.s0hit_pending2 = 0;
     }
 }

@@ -102,7 +102,10 @@ u8 hw_bus_read(u16 address) {
         else if (sync == SYNC_APU) sync_apu_access();
     }
     v = bus_read_decoded(address);
-    if (PQ_UNLIKELY(sync == SYNC_APU)) after_apu_access();
+    if (PQ_UNLIKELY(sync != SYNC_NONE)) {
+        if (sync == SYNC_ALL) hw_sched_after_access();
+        else after_apu_access();
+    }
     return v;
 }
 
@@ -180,7 +183,7 @@ static void bus_write(u16 address, u8 value) {
         if (sync == SYNC_ALL) {
             hw_sched_sync_access();
             bus_write_decoded(address, value);
-            if (address >= 0x4020) hw_sched_after_board_write();
+            hw_sched_after_access();
             return;
         }
         if (sync == SYNC_APU) {

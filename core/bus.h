@@ -110,7 +110,7 @@ void hw_set_lockstep(bool on);
 void hw_sched_wake();        // lazy, closing a cycle: chips caught up to the next tick 0
 void hw_sched_sync_access(); // lazy, at the access point: chips caught up to it
 void hw_sched_try_lazy();    // lockstep, at the access point: lag from here if nothing is due
-void hw_sched_after_board_write(); // just after a board register write that caught them up: likewise
+void hw_sched_after_access(); // just after an access that caught them up: likewise
 bool hw_sched_keep_lag();    // lazy, the audio unit alone caught up and accessed: lag on if it may
 void hw_sched_lag_begun(u64 ppu_deadline_cycle); // a lag begun elsewhere: the picture processor's deadline
 // Outside a cycle (between instructions, before a state is read or saved): every chip caught

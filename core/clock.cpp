@@ -134,13 +134,10 @@ static LagResult lag_from(u64 m, u32 k) {
     return LAG_REFUSED;
 }
 
-// A whole cycle about to run from tick 1: it lags at once unless the picture processor was
-// accessed in the cycle before (its catch-up starts three dots or more after an access, as the
-// clock's in-step cycle after the access leaves it) or the cycle's own sample must run first;
-// LAG_AT_ACCESS then asks again at the cycle's access.
+// A whole cycle about to run from tick 1 lags at once unless its own sample must run first
+// (LAG_AT_ACCESS: asked again at the cycle's access).
 static PQ_INLINE LagResult lag_in_cycle() {
     if (lag_barred()) return LAG_REFUSED;
-    if (hw_ppu_access_cycle + 1 >= hw.cycles) return LAG_AT_ACCESS;
     return lag_from(hw.cycles, 1);
 }
 
@@ -213,10 +210,10 @@ bool hw_sched_keep_lag() {
 // it found, for hw_sched_keep_lag.
 void hw_sched_lag_begun(u64 ppu_deadline_cycle) { s_ppu_deadline_cycle = ppu_deadline_cycle; }
 
-// Just after a board register write that caught the chips up (the picture processor not
-// accessed): they may lag again from tick 0 of c + 1.
-void hw_sched_after_board_write() {
-    if (hw_board_lazy && !hw_lockstep) lag_from(hw.cycles + 1, 0);
+// Just after an access that caught the chips up, at the tick it left the clock at (0, or past
+// the ticks it ran of cycle c + 1): they may lag again from there.
+void hw_sched_after_access() {
+    if (hw_board_lazy && !hw_lockstep) lag_from(hw.cycles + 1, hw.tick);
 }
 
 // The PAL clock phase of cycle c (hw_region_timing.phase), which lagging cycles leave alone.

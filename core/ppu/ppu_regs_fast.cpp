@@ -61,6 +61,7 @@ u64 ppu_status_lagging_tick = ~0ull, ppu_status_lagging_from = ~0ull;
 static bool flags_fixed() {
     const PpuState &p = ppu;
     if (p.vblank | p.vset | p.vset_latch2 | p.vblank_pending | p.read2002) return false;
+    if (p.w2005_delay) return false; // its latch toggle still to come: the read's clear after it
     if (!p.vset_latch1) return false;
     if (p.s0hit_pending1 | p.s0hit_pending2) return false;
     if (p.s0hit_late != p.s0hit || p.overflow_late != p.overflow) return false;

@@ -70,11 +70,13 @@ static PQ_INLINE const CycNativeView *view_for(u16 address) {
 
 bool cyc_native_has(u16 address) { return view_for(address) != nullptr; }
 
-CycChunkFn cyc_native_chunk_at(u16 address) {
+static PQ_INLINE CycChunkFn chunk_for(u16 address) {
     const CycNativeView *v = view_for(address);
     if (!v || !v->chunks) return nullptr;
     return v->chunks[(address >> 10) & 3];
 }
+
+CycChunkFn cyc_native_chunk_at(u16 address) { return chunk_for(address); }
 
 int cyc_native_prg_code_byte(u32 offset) {
     if (offset > 0x1FFFF) return 0;
@@ -99,7 +101,7 @@ void cyc_native_run() {
         // An RTS observer or a mod may switch to the interpreter or modify PRG mid-run.
         if (!cyc_run_native || hw_prg_modified) return;
         u16 pc = cpu.pc;
-        CycChunkFn fn = cyc_native_chunk_at(pc);
+        CycChunkFn fn = chunk_for(pc);
         if (!fn) {
             // Only the first lookup can have an entry bit without a chunk (the run loop saw
             // the bit); later ones come from chunk returns and may simply leave native code.

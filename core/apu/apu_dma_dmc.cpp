@@ -47,8 +47,8 @@ static u64 s_lag_ppu_deadline;
 static void settle(u64 c, u64 ppu_deadline) {
     if (!hw_frame_done && !cpu.jammed && c + LAG_ROOM < ppu_deadline) {
         const u8 line = (u8)(apu.frame_irq_out || apu.dmc_irq || (hw_board_irq && hw_cart_irq()));
-        // A fetch's cooldown keeps the audio unit's deadline at the next cycle.
-        if (hw.irq_line == line && !apu.dmc_dma && !apu.oam_dma && !apu.dmc_dma_cooldown) {
+        // A fetch's cooldown with the buffer still empty keeps the deadline at the next cycle.
+        if (hw.irq_line == line && !apu.dmc_dma && !apu.oam_dma) {
             u64 d = apu_next_deadline();
             if (ppu_deadline < d) d = ppu_deadline;
             if (d >= c + 2) {

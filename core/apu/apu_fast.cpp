@@ -38,15 +38,19 @@ static bool cart_has_audio() {
     }
 }
 
-// Nothing short-lived pending and no fetch about to be requested: the next cycles only count.
-static PQ_INLINE bool settled() {
+// Nothing short-lived pending but perhaps a fetch's cooldown, and no fetch about to be requested.
+static PQ_INLINE bool settled_but_cooldown() {
     u8 busy = (u8)(apu.frame_irq_clear | apu.quarter | apu.half | apu.len[0].pending |
                    apu.len[1].pending | apu.len[2].pending | apu.len[3].pending |
-                   apu.dmc_enable_delay | apu.dmc_start_delay | apu.dmc_dma_cooldown |
-                   apu.dmc_dma | apu.shift_delay[0] | apu.shift_delay[1] | apu.strobe |
-                   apu.strobed);
+                   apu.dmc_enable_delay | apu.dmc_start_delay | apu.dmc_dma | apu.shift_delay[0] |
+                   apu.shift_delay[1] | apu.strobe | apu.strobed);
     if (busy || apu.reset_delay != APU_NO_RESET) return false;
     return !(apu.dmc_playing && !apu.dmc_have_buffer && apu.dmc_bytes);
+}
+
+// Nothing short-lived pending and no fetch about to be requested: the next cycles only count.
+static PQ_INLINE bool settled() {
+    return !apu.dmc_dma_cooldown && settled_but_cooldown();
 }
 
 // Cycles before the frame counter's next step (the counter value a step sits at); with the
@@ -652,7 +656,11 @@ static PQ_INLINE u32 irq_room(u32 c) {
 }
 
 u32 apu_quiet_cycles() {
-    if (!settled() || apu.oam_dma || apu.implicit_abort) return 0;
+    // A fetch's cooldown holds back only the next request and, fresh, the next get's byte start
+    // (which then leaves the buffer full): with the buffer full no request comes before the
+    // byte start named below, so the cooldown may run inside the stretch.
+    const bool calm = apu.dmc_have_buffer ? settled_but_cooldown() : settled();
+    if (!calm || apu.oam_dma || apu.implicit_abort) return 0;
     u32 q = 0xFFFFFFFFu;
     // The flag steps reach the line only with interrupts allowed and the output still low
     // (inhibited, the flag rises unseen but by a $4015 read, which catches up first). A flag

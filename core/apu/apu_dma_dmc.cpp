@@ -4,7 +4,8 @@
 // register under the DMA's reads) the DMA's cycles run with the audio unit alone:
 // - a sprite DMA with sample fetches inside: the cycles of apu_dma.cpp one by one with the
 //   sprite side in locals, the audio unit caught up to each cycle whose unit could ask for a
-//   fetch (apu_next_deadline), the puts as $2004 writes into OAM as apu_dma_fast.cpp proves;
+//   fetch (apu_next_deadline), the puts as $2004 writes into OAM as apu_dma_fast.cpp proves,
+//   all at the span's end (ppu_oam_dma_write);
 // - a sample fetch due while the chips lag: the scheduler's wake at the audio unit's deadline
 //   (hw_sched_wake) leaves the picture processor lagging and runs the audio unit cycle by cycle
 //   (hw_lazy = 2) until the fetch has had its read cycle, whose halt, dummy and get cycles run
@@ -85,6 +86,7 @@ bool dma_sprite_dmc_fast() {
 
     const u16 base = (u16)(apu.oam_dma_page << 8);
     u8 first = 1, aligned = 0, index = 0, value = apu.oam_dma_value;
+    u8 puts[256]; // the $2004 writes in order, written after the span
     bool sprite = true;
     apu.oam_dma = 0;
     apu.oam_dma_first = 0;
@@ -120,7 +122,7 @@ bool dma_sprite_dmc_fast() {
                     value = dma_plain_read((u16)(base | index));
                     aligned = 1;
                 } else if (aligned) {
-                    ppu_write(0x2004, value);
+                    puts[index] = value;
                     hw.data_bus = value;
                     hw.internal_bus = value;
                     if (nz) counted += 3ull * (i - since);
@@ -155,7 +157,7 @@ bool dma_sprite_dmc_fast() {
             } else if (!aligned) {
                 dma_plain_read(hw.cpu_addr);
             } else {
-                ppu_write(0x2004, value);
+                puts[index] = value;
                 hw.data_bus = value;
                 hw.internal_bus = value;
                 if (nz) counted += 3ull * (i - since);
@@ -175,6 +177,9 @@ bool dma_sprite_dmc_fast() {
         if (apu.dmc_dma) dma_end_of_cycle();
         i++;
     }
+    // Nothing in the span reads OAM or the io bus: the puts land together.
+    if (!ppu_oam_dma_write(puts))
+        for (u32 j = 0; j < 256; j++) ppu_write(0x2004, puts[j]);
     const u32 n = i;
     const u64 end = c + n;
     if (apu_pos <= end) apu_through(end);

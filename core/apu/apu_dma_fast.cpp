@@ -2,7 +2,7 @@
 // cycle by cycle, a sprite DMA is its bus effects plus 513 or 514 cycles in which the chips
 // may lag (core/clock.cpp): the halt and alignment cycles are dummy reads of a RAM or plain ROM
 // address, the gets read RAM or plain PRG ROM, and the puts are $2004 writes that land in OAM
-// as they would anywhere in the span because the picture processor does not use OAM there
+// at once (ppu_oam_dma_write) as they would anywhere in the span because the picture processor does not use OAM there
 // (rendering off outside the rendering lines' OAM latch at dots 321-340, or lines 240-260,
 // with no register effect in flight). A sample DMA due or pending, or any deadline inside the
 // span, hands over to the form that steps the audio unit through it (apu_dma_dmc.cpp). Refused,
@@ -94,14 +94,13 @@ bool dma_sprite_fast() {
     const u16 base = (u16)(apu.oam_dma_page << 8);
     const u64 clock0 = ppu.io_decay_clock;
     u64 counted = ppu.io_bus ? 3ull * w0 : 0;
-    u8 v = 0;
-    for (u32 i = 0; i < 256; i++) {
-        u16 a = (u16)(base | i);
-        if (a < 0x2000) v = hw.ram[a & 0x7FF];
-        else v = hw_cart.prg[(u32)hw_cart.prg_off[(a >> 12) & 7] | (a & 0xFFFu)];
-        ppu_write(0x2004, v);
-        if (i < 255 && v) counted += 6;
-    }
+    // The page is one run of RAM or PRG ROM (dma_plain_page).
+    const u8 *src = base < 0x2000 ? &hw.ram[base & 0x7FF]
+                                  : &hw_cart.prg[(u32)hw_cart.prg_off[(base >> 12) & 7] | (base & 0xFFFu)];
+    for (u32 i = 0; i < 255; i++) counted += src[i] ? 6 : 0;
+    const u8 v = src[255];
+    if (!ppu_oam_dma_write(src))
+        for (u32 i = 0; i < 256; i++) ppu_write(0x2004, src[i]);
     const u64 d = clock0 + counted + PPU_DECAY_DOTS;
     for (int b = 0; b < 8; b++) ppu.io_decay_deadline[b] = d;
     ppu.io_next_deadline = d;

@@ -33,6 +33,10 @@ PQ_INLINE bool ppu_pal_refresh_line() {
     return ppu_pal() && ppu.scanline >= 265 && ppu.scanline <= 310;
 }
 PQ_INLINE bool ppu_show_any() { return (ppu.show_bg | ppu.show_spr) != 0; }
+// The picture processor walks OAM itself: a $2004 write only bumps the address.
+PQ_INLINE bool ppu_oam_busy() {
+    return (ppu_show_any() && ppu_rendering_line()) || ppu_pal_refresh_line();
+}
 PQ_INLINE bool ppu_eval_any() { return (ppu.eval_bg | ppu.eval_spr) != 0; }
 // The alignment that the alignment tables use; PAL behaves as alignment 0.
 PQ_INLINE int ppu_align() { return ppu_pal() ? 0 : (hw.align & 3); }
@@ -175,6 +179,10 @@ PQ_INLINE void ppu_decay_dot() {
 void ppu_full_dot();
 void ppu_full_half_dot();
 bool ppu_is_blank();
+// The sprite DMA's 256 $2004 writes of bytes[0..255] at once (core/ppu/ppu_regs_oam.cpp),
+// leaving what ppu_write leaves after each in turn; false, nothing written, where OAM is busy:
+// the caller writes through ppu_write.
+bool ppu_oam_dma_write(const u8 *bytes);
 // No register effect, $2007 access or flag latch is in flight: the dot is the plain sequence.
 bool ppu_render_settled();
 bool ppu_span_ready();

@@ -61,10 +61,6 @@ static void ppu_write_2001(u8 value, u8 bus) {
     ppu.w2001_value = value;
 }
 
-static bool ppu_oam_busy() {
-    return (ppu_show_any() && ppu_rendering_line()) || ppu_pal_refresh_line();
-}
-
 void ppu_write(u16 address, u8 value) {
     const u8 kind = s_dot_kind;
     s_dot_kind = DOT_UNDECIDED;

@@ -3,7 +3,9 @@
 ; from RAM, 1 early from PRG ROM, 2 late in vertical blank so that it runs into the pre-render
 ; line, 3 in the visible lines with rendering off (from the main loop); bit 3 plays a looping
 ; DMC sample (its fetches fall inside the DMA); bit 4 keeps rendering off in vertical blank too.
-; The sprite page changes every frame and holds zero bytes (open-bus decay).
+; The sprite page changes every frame and holds zero bytes (open-bus decay). The OAM address
+; at the DMA's start is frame bits 0-1 (so the attribute bytes' unused bits fall on other page
+; bytes), later the sweep's pass count.
 ;
 ; From frame 64 on, a sweep: rendering off, the sample playing at the fastest rate, sprite DMA
 ; after sprite DMA from RAM or ROM with runs of reads of RAM, ROM and registers ($2002, $4016,
@@ -78,6 +80,9 @@ main:
     lsr a
     bcc @even
 @even:
+    lda frames
+    and #$03
+    sta $2003
     lda #$02
     sta $4014
     jmp main
@@ -155,6 +160,11 @@ nmi:
 @ram:
     lda #$02
 @go:
+    pha
+    lda frames
+    and #$03
+    sta $2003
+    pla
     sta $4014
 @done:
     pla
@@ -202,6 +212,8 @@ sweep_dma:
 @ram:
     lda #$02
 @go:
+    ldx pass
+    stx $2003
     sta $4014
     lda frames
     and #$08

@@ -8,6 +8,10 @@
 #include "core/ppu/ppu_batch_tile.h"
 #include "core/ppu/ppu_pipe.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bit 7 - j of a byte into byte j: a shifter's eight pixels, one per byte.
@@ -59,6 +63,24 @@ PQ_INLINE void clear_pairs(int n) {
     ppu.oam2_full = 1;
 }
 
+// The first sprite from OAM byte a (a multiple of 4) below lim whose Y has `line` in range, or
+// where lim stops the walk: four sprites a step where SSE2 is there.
+PQ_INLINE u32 skip_out_of_range(const u8 *oam, u32 a, u32 lim, u16 line, u16 h) {
+#ifdef __SSE2__
+    // line - Y as signed 32-bit lanes: in range when 0 <= line - Y < h, as the 16-bit
+    // difference below h has it (line and Y are both below 512).
+    const __m128i vl = _mm_set1_epi32(line), vh = _mm_set1_epi32(h), ym = _mm_set1_epi32(0xFF);
+    const __m128i neg = _mm_set1_epi32(-1);
+    for (; a + 16 <= lim; a += 16) {
+        const __m128i d = _mm_sub_epi32(vl, _mm_and_si128(_mm_loadu_si128((const __m128i *)&oam[a]), ym));
+        const int in = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi32(d, neg), _mm_cmplt_epi32(d, vh)));
+        if (in) return a + ((u32)__builtin_ctz((u32)in) & ~3u);
+    }
+#endif
+    while (a < lim && (u16)(line - oam[a]) >= h) a += 4;
+    return a;
+}
+
 // n pairs of the evaluation within dots 67-254 (away from its line events, nothing counting
 // down). The odd dot reads a byte of OAM, the even one acts on it; the common states run in
 // closed form: the walk is over (OAM steps by whole sprites and the write cycle reads
@@ -86,8 +108,7 @@ void eval_pairs(int n) {
                 const u32 first = a, start = (a + 4) & 0x1FC;
                 u32 lim = start + 4 * (u32)(n - 1);
                 if (lim > 256) lim = 256;
-                a = start;
-                while (a < lim && (u16)(line - oam[a]) >= h) a += 4;
+                a = skip_out_of_range(oam, start, lim, line, h);
                 const u8 b = oam[a == start ? first : a - 4];
                 n -= 1 + (int)((a - start) >> 2);
                 ppu.overflow_late = ppu.overflow;
@@ -406,7 +427,37 @@ void batch_fetch_run(int d0, int n, BatchBgBytes &b) {
         if (hw_cart_fetch.chr_key[slot0 + i] == hw_cart.chr_off[slot0 + i])
             cp[i] = hw_cart_fetch.chr[slot0 + i];
     u32 pa = 0, at = 0, hi = 0;
+    // The tiles a nametable row at a time up to coarse X's wrap, the row's pointers and fine Y
+    // taken once, while the pages are known; any other tile (the tile of dots 249-256, whose
+    // Y step may be a $2006 copy that replaces v, among them) as the loop's body below.
+    const int m = d0 + 8 * (n - 1) == 249 ? n - 1 : n;
+    const u32 fy = v >> 12;
     for (int k = 0; k < n; k++) {
+        while (nt_ok && k < m) {
+            const u32 cx = v & 31;
+            const u8 *page = ntp[v >> 10 & 3];
+            const u8 *row = page + (v & 0x3E0);
+            const u8 *arow = page + (0x3C0 | (v >> 4 & 0x38));
+            const u32 ash = v >> 4 & 4;
+            const u16 nbase = (u16)(0x2000 | (v & 0xFE0));
+            const u32 end = cx + (u32)(m - k) < 32 ? cx + (u32)(m - k) : 32;
+            u32 c = cx;
+            for (; c < end; c++, k++) {
+                const u32 tile = row[c];
+                const u8 *cpg = cp[tile >> 6];
+                if (PQ_UNLIKELY(!cpg)) break;
+                at = arow[c >> 2] >> (ash | (c & 2)) & 3;
+                const u32 po = (tile << 4 & 0x3F0) | fy;
+                hi = cpg[po | 8];
+                pa = table | tile << 4 | fy;
+                b.commit[k] = batch_commit_word(cpg[po], hi, at);
+                b.nt[k] = (u16)(nbase | c);
+                b.pattern[k] = (u16)pa;
+            }
+            v = c == 32 ? (v & ~0x1Fu) ^ 0x400 : v + (c - cx);
+            if (c < end) break;
+        }
+        if (k == n) break;
         const u32 nta = v & 0xFFF, ata = 0x3C0 | (v >> 4 & 0x38) | (v >> 2 & 7);
         u32 tile, atb, lo;
         if (PQ_LIKELY(nt_ok)) {

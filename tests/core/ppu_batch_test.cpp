@@ -473,6 +473,9 @@ const QuietRow quiet_rows[] = {
     {"off_observed_line0", "native_x1005_ops.nes", 8, {0}, 0, 0},
     // Rendering switched off and on at random dots (off with greyscale and emphasis too).
     {"off_on", "demo.nes", 12, {1, 12, 13}, 0, -1},
+    // Palette writes between stretches of rendering (off, v into the palette, $2007 writes,
+    // on again; greyscale and emphasis with it): the tiles' colour tables follow the palette.
+    {"palette_mid_frame", "demo.nes", 12, {13, 14, 11, 11, 12, 1}, 0, -1},
     // v pointing into the palette while off: the backdrop is the entry it points at, and
     // $2007 writes change that entry.
     {"palette_hack", "native_x1005_ops.nes", 8, {14, 11, 13}, 0, -1},

@@ -413,6 +413,23 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
     }
 }
 
+namespace {
+
+// The commit word's attribute fill (batch_commit_word) of each attribute byte's four quadrants.
+struct AttrFillTable {
+    u64 v[256][4];
+    constexpr AttrFillTable() : v() {
+        for (int a = 0; a < 256; a++)
+            for (int q = 0; q < 4; q++) {
+                const int at = a >> (2 * q) & 3;
+                v[a][q] = ((at & 1) ? 0xFFull << 32 : 0) | ((at & 2) ? 0xFFull << 48 : 0);
+            }
+    }
+};
+constexpr AttrFillTable s_attr_fill;
+
+} // namespace
+
 void batch_fetch_run(int d0, int n, BatchBgBytes &b) {
     u32 v = ppu.v;
     const u32 table = (u32)ppu.bg_table << 12;
@@ -446,11 +463,10 @@ void batch_fetch_run(int d0, int n, BatchBgBytes &b) {
                 const u32 tile = row[c];
                 const u8 *cpg = cp[tile >> 6];
                 if (PQ_UNLIKELY(!cpg)) break;
-                at = arow[c >> 2] >> (ash | (c & 2)) & 3;
                 const u32 po = (tile << 4 & 0x3F0) | fy;
                 hi = cpg[po | 8];
                 pa = table | tile << 4 | fy;
-                b.commit[k] = batch_commit_word(cpg[po], hi, at);
+                b.commit[k] = cpg[po] | hi << 16 | s_attr_fill.v[arow[c >> 2]][(ash | (c & 2)) >> 1];
                 b.nt[k] = (u16)(nbase | c);
                 b.pattern[k] = (u16)pa;
             }
@@ -495,6 +511,7 @@ void batch_fetch_run(int d0, int n, BatchBgBytes &b) {
     }
     ppu.v = (u16)v;
     ppu.par_chr = (u16)pa;
+    at = (u32)(b.commit[n - 1] >> 32 & 1) | (u32)(b.commit[n - 1] >> 47 & 2);
     ppu.attribute = ppu.attr_latch = (u8)at;
     ppu.lo_plane = (u8)b.commit[n - 1];
     ppu.hi_plane = ppu.fetch_data = (u8)hi;

@@ -244,6 +244,28 @@ void dma_lag_cycle() {
         hw_dma_steal();
         return;
     }
+    if (!apu.implicit_abort && !apu.dmc_enable_delay) {
+        // A plain fetch: nothing the unit does before its get withdraws it (only a stop's delay
+        // would), and its dummy reads of RAM or ROM neither see nor move the unit; so they run
+        // first, counted from the unit's parity at c, and the unit catches up once through the
+        // get's cycle (whose IRQ sample the next cycle's overwrites unseen).
+        const u32 at = apu.put + (apu.dmc_dma_halt ? 2u : 0u); // the get, cycles after c
+        for (u32 i = 0; i < at; i++) {
+            hw.cycles = c + i;
+            dma_plain_read(a);
+        }
+        const u64 g = c + at;
+        apu_catch_up(g + 1);
+        hw.cycles = g;
+        dmc_dma_get();
+        apu.dmc_dma_halt = apu.oam_dma_halt = 0;
+        hw.cycles = g + 1;
+        apu_through(g + 1);
+        hw_dma_stalls += at + 1;
+        dma_lag_fetches++;
+        settle(hw.cycles, s_lag_ppu_deadline);
+        return;
+    }
     do {
         // dma_cycle() without a sprite DMA, its reads at RAM or ROM.
         const bool get = apu.put == 0;

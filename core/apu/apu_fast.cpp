@@ -38,19 +38,30 @@ static bool cart_has_audio() {
     }
 }
 
-// Nothing short-lived pending but perhaps a fetch's cooldown, and no fetch about to be requested.
-static PQ_INLINE bool settled_but_cooldown() {
+// An effect of a write or of a frame counter step still to come in the next cycles.
+static PQ_INLINE bool effects_pending() {
     u8 busy = (u8)(apu.frame_irq_clear | apu.quarter | apu.half | apu.len[0].pending |
                    apu.len[1].pending | apu.len[2].pending | apu.len[3].pending |
-                   apu.dmc_enable_delay | apu.dmc_start_delay | apu.dmc_dma | apu.shift_delay[0] |
+                   apu.dmc_enable_delay | apu.dmc_start_delay | apu.shift_delay[0] |
                    apu.shift_delay[1] | apu.strobe | apu.strobed);
-    if (busy || apu.reset_delay != APU_NO_RESET) return false;
+    return busy || apu.reset_delay != APU_NO_RESET;
+}
+
+// Nothing short-lived pending but perhaps a fetch's cooldown, and no fetch about to be requested.
+static PQ_INLINE bool settled_but_cooldown() {
+    if (effects_pending() || apu.dmc_dma) return false;
     return !(apu.dmc_playing && !apu.dmc_have_buffer && apu.dmc_bytes);
 }
 
 // Nothing short-lived pending and no fetch about to be requested: the next cycles only count.
 static PQ_INLINE bool settled() {
     return !apu.dmc_dma_cooldown && settled_but_cooldown();
+}
+
+// A fetch asked for and waiting for its get cycles (not an aborted one, no stop on its way):
+// the unit's request stands, so up to the DMC's next expiry the next cycles only count.
+static PQ_INLINE bool fetch_waits() {
+    return apu.dmc_dma && !apu.implicit_abort && !apu.dmc_dma_cooldown && !effects_pending();
 }
 
 // Cycles before the frame counter's next step (the counter value a step sits at); with the
@@ -559,7 +570,13 @@ static u32 quiet_stretch(u32 k) {
 template <bool Sample> static void run_quiet(u64 n) {
     while (n) {
         u32 k = 0;
-        if (settled()) k = (u32)min32(frame_room(apu.counter), n < 0x10000 ? (u32)n : 0x10000);
+        if (settled()) {
+            k = (u32)min32(frame_room(apu.counter), n < 0x10000 ? (u32)n : 0x10000);
+        } else if (fetch_waits()) {
+            // Cycles whose gets all leave the DMC timer above its expiry.
+            const u32 most = 2 * (dmc_gets_to_expiry(apu.dmc_timer) - 1) + apu.put;
+            k = min32(min32(frame_room(apu.counter), most), n < 0x10000 ? (u32)n : 0x10000);
+        }
         if (k == 0) {
             apu_cycle();
             k = 1;

@@ -234,6 +234,13 @@ PQ_INLINE TileBits window_bits(u64 t0, u64 t1, u32 fx, bool clip) {
     return w;
 }
 
+// The sprite units' counters over c pixels where no unit shows: each counts down, eight a
+// tile (counters of 8 or more lose 8, the others stop at 0), so by c down to 0.
+PQ_INLINE void count_down(u32 c) {
+    if (!c || !ppu_load8(ppu.spr_x)) return;
+    for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > c ? ppu.spr_x[s] - c : 0);
+}
+
 } // namespace
 
 void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
@@ -296,7 +303,18 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
     bool last_drawn = false;
     int hit_at = -1;
     if (ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi)) {
-        for (int k = 0; k < n; k++) {
+        // The tiles before the first unit with a pattern comes within eight pixels (its
+        // counter over 8) and those after every pattern has shifted out only count down.
+        u32 minx = 255;
+        for (int s = 0; s < 8; s++)
+            if ((ppu.spr_lo[s] | ppu.spr_hi[s]) && ppu.spr_x[s] < minx) minx = ppu.spr_x[s];
+        int k = (int)(minx >> 3) < n ? (int)(minx >> 3) : n;
+        count_down(8u * (u32)k);
+        for (; k < n; k++) {
+            if (!(ppu_load8(ppu.spr_lo) | ppu_load8(ppu.spr_hi))) {
+                count_down(8u * (u32)(n - k));
+                break;
+            }
             // The sprite units: a unit whose counter c is below 8 shows its planes shifted
             // right by c (its pixel j is the plane's bit 7 - j + c) and ends the tile shifted
             // left by 8 - c; counters of 8 or more lose 8, the others stop at 0.
@@ -360,10 +378,8 @@ void batch_pixel_run(int d0, int n, const BatchBgBytes &b) {
                 ppu_store8(ppu.spr_x, (x & m) - (0x0808080808080808ull & m));
             }
         }
-    } else if (ppu_load8(ppu.spr_x)) {
-        // No sprite pattern left: the counters only count down, eight a tile, stopping at 0.
-        u32 c = 8u * (u32)n;
-        for (int s = 0; s < 8; s++) ppu.spr_x[s] = (u8)(ppu.spr_x[s] > c ? ppu.spr_x[s] - c : 0);
+    } else {
+        count_down(8u * (u32)n); // no sprite pattern left
     }
 
     // The delay line: each dot sends out the value of three dots before, so the run sends

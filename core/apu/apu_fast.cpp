@@ -573,9 +573,19 @@ template <bool Sample> static void run_quiet(u64 n) {
         if (settled()) {
             k = (u32)min32(frame_room(apu.counter), n < 0x10000 ? (u32)n : 0x10000);
         } else if (fetch_waits()) {
-            // Cycles whose gets all leave the DMC timer above its expiry.
-            const u32 most = 2 * (dmc_gets_to_expiry(apu.dmc_timer) - 1) + apu.put;
+            // Cycles whose gets all leave the DMC timer above its expiry: only the frame
+            // counter, the timer and the parity count (a fetch's few cycles, at once).
+            const u8 put = apu.put;
+            const u32 most = 2 * (dmc_gets_to_expiry(apu.dmc_timer) - 1) + put;
             k = min32(min32(frame_room(apu.counter), most), n < 0x10000 ? (u32)n : 0x10000);
+            if (k) {
+                apu.dmc_timer = (u16)(apu.dmc_timer - 2 * ((k + 1 - put) / 2));
+                apu.counter = (u16)(apu.counter + k);
+                apu.put = (u8)(put ^ (k & 1));
+                if (Sample && apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;
+                n -= k;
+                continue;
+            }
         }
         if (k == 0) {
             apu_cycle();

@@ -204,42 +204,35 @@ static void noise_steps(u32 e) {
     apu.noise_shift = (u16)s;
 }
 
-// k cycles of output: audio_cycle's arithmetic, cycle by cycle, on locals. The mix holds
-// throughout, or with Noise (an audible noise channel, the one timer fast enough to make
-// events dense) it follows the shift register's bit 0 between two values, the noise timer and
-// register stepping here as noise_timer steps them.
-template <bool Noise> static void mix_stretch(u32 k) {
+// k cycles of output with an audible noise channel (the one timer fast enough to make events
+// dense): audio_cycle's arithmetic, cycle by cycle, on locals, the mix following the shift
+// register's bit 0 between two values and the noise timer and register stepping here as
+// noise_timer steps them.
+static void mix_noise(u32 k) {
     audio_mix_update();
     const float cart = hw_cart_audio_level();
-    double add = audio.mix + cart;
-    float mix_on = 0, mix_off = 0;
-    double add_on = 0, add_off = 0;
     u16 nt = apu.noise_timer, ns = apu.noise_shift;
     const u16 reload = (u16)(apu.noise_period - 1);
     const int tap = (apu.reg[14] & 0x80) ? 6 : 1;
-    if (Noise) {
-        u8 l[5];
-        apu_channel_levels(l);
-        l[3] = channel_volume(apu.reg[12], apu.noise_env_decay);
-        mix_on = audio_mix_of(l);
-        l[3] = 0;
-        mix_off = audio_mix_of(l);
-        add_on = mix_on + cart;
-        add_off = mix_off + cart;
-    }
+    u8 l[5];
+    apu_channel_levels(l);
+    l[3] = channel_volume(apu.reg[12], apu.noise_env_decay);
+    const float mix_on = audio_mix_of(l);
+    l[3] = 0;
+    const float mix_off = audio_mix_of(l);
+    const double add_on = mix_on + cart, add_off = mix_off + cart;
+    double add = audio.mix + cart;
     const double step = audio.cycles_per_sample;
     double sum = audio.sum;
     double position = audio.position;
     u32 count = audio.count;
     while (k--) {
-        if (Noise) {
-            if (nt) {
-                nt--;
-            } else {
-                nt = reload;
-                ns = noise_step(ns, tap);
-                add = (ns & 1) ? add_off : add_on;
-            }
+        if (nt) {
+            nt--;
+        } else {
+            nt = reload;
+            ns = noise_step(ns, tap);
+            add = (ns & 1) ? add_off : add_on;
         }
         sum += add;
         count++;
@@ -256,11 +249,9 @@ template <bool Noise> static void mix_stretch(u32 k) {
     audio.sum = sum;
     audio.position = position;
     audio.count = count;
-    if (Noise) {
-        apu.noise_timer = nt;
-        apu.noise_shift = ns;
-        audio.mix = (ns & 1) ? mix_off : mix_on;
-    }
+    apu.noise_timer = nt;
+    apu.noise_shift = ns;
+    audio.mix = (ns & 1) ? mix_off : mix_on;
 }
 
 // On the grid of 2^-31 and below 2^20: sums of such values, a few hundred at a time, are exact
@@ -476,7 +467,7 @@ static void run_stretch(u32 k, bool on, const Fixed &fx) {
             else
                 mix_constant(k);
         } else {
-            mix_stretch<true>(k);
+            mix_noise(k);
         }
     }
     apu.put = (u8)(put ^ (k & 1));

@@ -102,6 +102,16 @@ u32 next(u32 &s) {
     return s >> 8;
 }
 
+// One reference picture step: a half-dot or a dot, whichever is next.
+void reference_step(bool &half) {
+    if (half) ppu_half_dot();
+    else ppu_dot();
+    half = !half;
+}
+
+// The test-name suffix of an alignment (4 is PAL).
+std::string alignment_suffix(int a) { return a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a); }
+
 // One chunk of the plan: picture steps, then a register access (kind 0: none).
 struct Chunk {
     u32 steps;
@@ -192,11 +202,8 @@ std::vector<Outputs> run_plan(const Snapshot &s, const std::vector<Chunk> &plan,
             ppu_batch_run(c.steps, half);
             if (c.steps & 1) half = !half;
         } else {
-            for (u32 i = 0; i < c.steps; i++) {
-                if (half) ppu_half_dot();
-                else ppu_dot();
-                half = !half;
-            }
+            for (u32 i = 0; i < c.steps; i++)
+                reference_step(half);
         }
         out.push_back(outputs());
         apply(c);
@@ -299,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         int a = std::get<1>(info.param);
         return "row" + std::to_string(std::get<0>(info.param)) +
-               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+               alignment_suffix(a);
     });
 
 // The catch-up's batched steps against its reference loop on boards that watch A12 (MMC3's
@@ -406,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         int a = std::get<1>(info.param);
         return "row" + std::to_string(std::get<0>(info.param)) +
-               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+               alignment_suffix(a);
     });
 
 // A sprite-0 hit on the last two dots of a batched tile: the hit is in s0hit at the half-dot
@@ -421,11 +428,8 @@ TEST(PpuBatchSprite0, HitAtTileEnd) {
     for (int f = 0; f < 12; f++) run_frame();
     // Reference steps up to line 100 dot 0, the next step a dot.
     bool half = next_step_is_half();
-    for (int i = 0; i < 2 * 341 * 262 * 2 && !(ppu.scanline == 100 && ppu.dot == 0 && !half); i++) {
-        if (half) ppu_half_dot();
-        else ppu_dot();
-        half = !half;
-    }
+    for (int i = 0; i < 2 * 341 * 262 * 2 && !(ppu.scanline == 100 && ppu.dot == 0 && !half); i++)
+        reference_step(half);
     ASSERT_TRUE(ppu.scanline == 100 && ppu.dot == 0 && ppu.show_bg && ppu.show_spr);
     for (int x = 12; x <= 15; x++) {
         // Slot 0 opaque with its counter at x: its first pixel is dot x + 1 (the tile of dots
@@ -563,11 +567,8 @@ TEST_P(PpuBatchQuiet, QuietLinesEqualReferenceSteps) {
     bool half = half_first;
     for (u32 total = 0; total < 4 * 89342 * 2;) {
         Chunk c = quiet_chunk(row, seed);
-        for (u32 i = 0; i < c.steps; i++) {
-            if (half) ppu_half_dot();
-            else ppu_dot();
-            half = !half;
-        }
+        for (u32 i = 0; i < c.steps; i++)
+            reference_step(half);
         apply(c);
         plan.push_back(c);
         total += c.steps;
@@ -596,7 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         int a = std::get<1>(info.param);
         return std::string(quiet_rows[std::get<0>(info.param)].name) +
-               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+               alignment_suffix(a);
     });
 
 namespace {
@@ -731,7 +732,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         int a = std::get<1>(info.param);
         return std::string(sprite_rows[std::get<0>(info.param)].name) +
-               (a == 4 ? std::string("_pal") : "_alignment" + std::to_string(a));
+               alignment_suffix(a);
     });
 
 // The evaluation's skip over sprites out of range from an OAM address a $2003 write left
@@ -746,11 +747,8 @@ TEST(PpuBatchSprites, MisalignedOamAddressInEvaluation) {
     power_on(0, false);
     for (int f = 0; f < 12; f++) run_frame();
     bool half = next_step_is_half();
-    for (int i = 0; i < 4 * 341 * 262 && !(ppu.scanline == 100 && ppu.dot == 60 && !half); i++) {
-        if (half) ppu_half_dot();
-        else ppu_dot();
-        half = !half;
-    }
+    for (int i = 0; i < 4 * 341 * 262 && !(ppu.scanline == 100 && ppu.dot == 60 && !half); i++)
+        reference_step(half);
     ASSERT_TRUE(ppu.scanline == 100 && ppu.dot == 60 && ppu.show_bg && ppu.show_spr);
     struct Case {
         u8 addr;   // $2003 after dot 72
@@ -866,11 +864,8 @@ TEST_P(PpuBatchTail, TailEqualsTicks) {
         c.steps = 1 + next(seed) % 2800;
         c.kind = next(seed) % 3 ? 0 : (u8)(1 + next(seed) % 14);
         c.value = (u8)next(seed);
-        for (u32 k = 0; k < c.steps || half != tail_starts_half(align); k++) {
-            if (half) ppu_half_dot();
-            else ppu_dot();
-            half = !half;
-        }
+        for (u32 k = 0; k < c.steps || half != tail_starts_half(align); k++)
+            reference_step(half);
         apply(c);
         hw_isolated = 1;
         Snapshot s;
